@@ -1,0 +1,167 @@
+// Failpoints armed per thread, and the live counts of objects and BSTRs.
+#include <oleauto.h>
+#include <qo_failpoint.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <thread>
+
+std::atomic<int> qoFailArmedThreads{0};
+
+namespace {
+
+constexpr std::size_t kOpCount = static_cast<std::size_t>(QoFailOp::Count);
+
+constexpr std::array<const char*, kOpCount> kOpNames = {
+    "CoCreateInstance",
+    "OleRun",
+    "QueryInterface(IXMLDOMDocument2)",
+    "IStream::Seek",
+    "SysAllocString",
+    "VariantCopy",
+    "MultiByteToWideChar",
+    "IXMLDOMDocument::put_async",
+    "IXMLDOMDocument2::setProperty",
+    "IXMLDOMDocument::load",
+    "IXMLDOMDocument::get_documentElement",
+    "IXMLDOMNode::hasChildNodes",
+    "IXMLDOMNode::get_childNodes",
+    "IXMLDOMNode::get_nodeName",
+    "IXMLDOMNode::get_attributes",
+    "IXMLDOMNode::selectSingleNode",
+    "IXMLDOMNode::get_firstChild",
+    "IXMLDOMNode::get_nodeValue",
+    "IXMLDOMNodeList::get_length",
+    "IXMLDOMNodeList::get_item",
+    "IXMLDOMNamedNodeMap::get_length",
+    "IXMLDOMNamedNodeMap::getNamedItem",
+    "QueryInterface(IXMLDOMAttribute)",
+    "IXMLDOMAttribute::get_value",
+};
+
+struct Armed {
+  bool armed = false;
+  QoFailure failure;
+  std::u16string description;
+  unsigned long calls = 0;
+  unsigned long fired = 0;
+};
+
+// The failpoints of one thread; the global count of threads with at least
+// one armed failpoint lets disarmed calls skip the thread-local lookup.
+struct ThreadFailpoints {
+  std::array<Armed, kOpCount> ops;
+  int armedCount = 0;
+  ThreadFailpoints() = default;
+  ThreadFailpoints(const ThreadFailpoints&) = delete;
+  ThreadFailpoints& operator=(const ThreadFailpoints&) = delete;
+  ~ThreadFailpoints() {
+    if (armedCount > 0) qoFailArmedThreads.fetch_sub(1, std::memory_order_relaxed);
+  }
+  void Disarm(Armed& op) {
+    if (!op.armed) return;
+    op.armed = false;
+    if (--armedCount == 0) qoFailArmedThreads.fetch_sub(1, std::memory_order_relaxed);
+  }
+};
+thread_local ThreadFailpoints failpoints;
+
+bool InRange(QoFailOp op) { return op >= QoFailOp{} && op < QoFailOp::Count; }
+
+void PostErrorInfo(const std::u16string& description) {
+  ICreateErrorInfo* create = nullptr;
+  if (FAILED(CreateErrorInfo(&create))) return;
+  create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+  IErrorInfo* info = nullptr;
+  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  create->Release();
+}
+
+// Counters spread over cache lines, so that threads creating objects do not
+// contend for one; the total is the sum of all shards.
+constexpr std::size_t kShards = 64;
+struct alignas(64) Shard {
+  std::atomic<long> objects{0};
+  std::atomic<long> bstrs{0};
+};
+std::array<Shard, kShards> shards;
+std::atomic<std::size_t> nextShard{0};
+thread_local std::size_t myShard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+
+}  // namespace
+
+void QoFailArm(QoFailOp op, const QoFailure* failure) {
+  if (!InRange(op) || failure == nullptr) return;
+  Armed& slot = failpoints.ops[static_cast<std::size_t>(op)];
+  if (!slot.armed && failpoints.armedCount++ == 0) {
+    qoFailArmedThreads.fetch_add(1, std::memory_order_relaxed);
+  }
+  slot.armed = true;
+  slot.failure = *failure;
+  slot.description = failure->description == nullptr ? u"" : failure->description;
+  slot.calls = 0;
+  slot.fired = 0;
+}
+
+bool QoFailArmByName(const char* name, const QoFailure* failure) {
+  if (name == nullptr) return false;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    if (std::strcmp(kOpNames[i], name) == 0) {
+      QoFailArm(static_cast<QoFailOp>(i), failure);
+      return true;
+    }
+  }
+  return false;
+}
+
+void QoFailDisarm(QoFailOp op) {
+  if (InRange(op)) failpoints.Disarm(failpoints.ops[static_cast<std::size_t>(op)]);
+}
+
+void QoFailDisarmAll() {
+  for (auto& op : failpoints.ops) failpoints.Disarm(op);
+}
+
+unsigned long QoFailCalls(QoFailOp op) {
+  return InRange(op) ? failpoints.ops[static_cast<std::size_t>(op)].calls : 0;
+}
+
+unsigned long QoFailFired(QoFailOp op) {
+  return InRange(op) ? failpoints.ops[static_cast<std::size_t>(op)].fired : 0;
+}
+
+const char* QoFailOpName(QoFailOp op) {
+  return InRange(op) ? kOpNames[static_cast<std::size_t>(op)] : nullptr;
+}
+
+QoFailResult QoFailEvaluate(QoFailOp op) {
+  if (!InRange(op) || failpoints.armedCount == 0) return {S_OK, false};
+  Armed& slot = failpoints.ops[static_cast<std::size_t>(op)];
+  if (!slot.armed) return {S_OK, false};
+  unsigned long call = ++slot.calls;
+  bool fires = call == slot.failure.nth || (slot.failure.persistent && call > slot.failure.nth);
+  if (!fires) return {S_OK, false};
+  ++slot.fired;
+  if (slot.failure.errorInfo) PostErrorInfo(slot.description);
+  return {slot.failure.hr, slot.failure.errorInfo};
+}
+
+void QoCountObject(int delta) { shards[myShard].objects.fetch_add(delta, std::memory_order_relaxed); }
+
+void QoCountBstr(int delta) { shards[myShard].bstrs.fetch_add(delta, std::memory_order_relaxed); }
+
+long QoLiveObjects() {
+  long total = 0;
+  for (const auto& shard : shards) total += shard.objects.load(std::memory_order_relaxed);
+  return total;
+}
+
+long QoLiveBstrs() {
+  long total = 0;
+  for (const auto& shard : shards) total += shard.bstrs.load(std::memory_order_relaxed);
+  return total;
+}

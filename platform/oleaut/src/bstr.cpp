@@ -1,0 +1,52 @@
+// BSTR: a length-prefixed, null-terminated UTF-16 string.
+#include <oleauto.h>
+#include <qo_failpoint.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using Prefix = std::uint32_t;
+constexpr UINT kMaxLength = (std::numeric_limits<Prefix>::max() - sizeof(Prefix) - 2) / 2;
+
+Prefix* PrefixOf(BSTR text) { return reinterpret_cast<Prefix*>(text) - 1; }
+
+}  // namespace
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
+  if (QoFailPoint(QoFailOp::BstrAlloc).hr != S_OK) return nullptr;
+  if (length > kMaxLength) return nullptr;
+  std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
+  auto* block = static_cast<Prefix*>(std::malloc(sizeof(Prefix) + bytes + sizeof(OLECHAR)));
+  if (block == nullptr) return nullptr;
+  *block = static_cast<Prefix>(bytes);
+  auto* result = reinterpret_cast<BSTR>(block + 1);
+  if (text != nullptr) {
+    std::memcpy(result, text, bytes);
+  } else {
+    std::memset(result, 0, bytes);
+  }
+  result[length] = 0;
+  QoCountBstr(1);
+  return result;
+}
+
+BSTR SysAllocString(const OLECHAR* text) {
+  if (text == nullptr) return nullptr;
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  if (length > kMaxLength) return nullptr;
+  return SysAllocStringLen(text, static_cast<UINT>(length));
+}
+
+void SysFreeString(BSTR text) {
+  if (text == nullptr) return;
+  QoCountBstr(-1);
+  std::free(PrefixOf(text));
+}
+
+UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR); }
+
+UINT SysStringByteLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text); }

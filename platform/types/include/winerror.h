@@ -1,0 +1,59 @@
+// Status codes and the macros that test and build them.
+#pragma once
+
+#include <wtypes.h>
+
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+#define QO_HR(value) (static_cast<HRESULT>(static_cast<std::uint32_t>(value)))
+
+#define S_OK QO_HR(0x00000000)
+#define S_FALSE QO_HR(0x00000001)
+#define E_NOTIMPL QO_HR(0x80004001)
+#define E_NOINTERFACE QO_HR(0x80004002)
+#define E_POINTER QO_HR(0x80004003)
+#define E_ABORT QO_HR(0x80004004)
+#define E_FAIL QO_HR(0x80004005)
+#define E_UNEXPECTED QO_HR(0x8000FFFF)
+#define E_ACCESSDENIED QO_HR(0x80070005)
+#define E_HANDLE QO_HR(0x80070006)
+#define E_OUTOFMEMORY QO_HR(0x8007000E)
+#define E_INVALIDARG QO_HR(0x80070057)
+#define CO_E_NOTINITIALIZED QO_HR(0x800401F0)
+#define REGDB_E_CLASSNOTREG QO_HR(0x80040154)
+#define CLASS_E_NOAGGREGATION QO_HR(0x80040110)
+#define RPC_E_CHANGED_MODE QO_HR(0x80010106)
+#define DISP_E_TYPEMISMATCH QO_HR(0x80020005)
+#define DISP_E_BADVARTYPE QO_HR(0x80020008)
+#define STG_E_INVALIDFUNCTION QO_HR(0x80030001)
+#define STG_E_FILENOTFOUND QO_HR(0x80030002)
+#define STG_E_ACCESSDENIED QO_HR(0x80030005)
+#define STG_E_INVALIDPOINTER QO_HR(0x80030009)
+#define STG_E_READFAULT QO_HR(0x8003001E)
+#define STG_E_INVALIDPARAMETER QO_HR(0x80030057)
+#define STG_E_INVALIDFLAG QO_HR(0x800300FF)
+
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+
+#define FACILITY_WIN32 7
+
+// 0x80070000 combined with the low 16 bits of a positive code; the code
+// itself otherwise (zero, or already an HRESULT).
+constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t code) {
+  return static_cast<HRESULT>(code) <= 0
+             ? static_cast<HRESULT>(code)
+             : static_cast<HRESULT>((code & 0x0000FFFFu) | (FACILITY_WIN32 << 16) | 0x80000000u);
+}
