@@ -9,14 +9,17 @@
 #include <utility>
 
 // The one process-wide raising routine: throws a _com_error that takes over
-// `info`. A handler installed with _set_com_error_handler replaces it.
-QO_PLATFORM_API void _com_raise_error(HRESULT hr, IErrorInfo* info = nullptr);
+// `info`. A handler installed with _set_com_error_handler runs instead and is
+// expected to throw; should it return, the _com_error is thrown all the same
+// (without `info`, which the handler received), since callers rely on the
+// routine never returning.
+[[noreturn]] QO_PLATFORM_API void _com_raise_error(HRESULT hr, IErrorInfo* info = nullptr);
 QO_PLATFORM_API void _set_com_error_handler(void (*handler)(HRESULT hr, IErrorInfo* info));
 // Raises `hr` without error information.
-QO_PLATFORM_API void _com_issue_error(HRESULT hr);
+[[noreturn]] QO_PLATFORM_API void _com_issue_error(HRESULT hr);
 // Raises `hr` for a call of interface `riid` on `object`, with the thread's
 // error information when the object supports it for that interface.
-QO_PLATFORM_API void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID riid);
+[[noreturn]] QO_PLATFORM_API void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID riid);
 
 namespace _com_util {
 inline void CheckError(HRESULT hr) {

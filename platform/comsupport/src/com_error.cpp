@@ -39,7 +39,7 @@ _bstr_t Field(IErrorInfo* info, HRESULT (STDMETHODCALLTYPE IErrorInfo::*get)(BST
 void _com_raise_error(HRESULT hr, IErrorInfo* info) {
   if (auto handler = errorHandler.load(); handler != nullptr) {
     handler(hr, info);
-    return;
+    throw _com_error(hr);
   }
   throw _com_error(hr, info);
 }

@@ -51,20 +51,24 @@ struct Decoded {
 // first of them must fall in; that range is what excludes overlong forms,
 // surrogates and values above U+10FFFF.
 struct LeadRule {
+  unsigned char first;
+  unsigned char last;
   unsigned char tail;
   unsigned char low;
   unsigned char high;
 };
 
+constexpr LeadRule kLeadRules[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
 LeadRule RuleFor(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
-  if (lead == 0xE0) return {2, 0xA0, 0xBF};
-  if (lead == 0xED) return {2, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {2, 0x80, 0xBF};
-  if (lead == 0xF0) return {3, 0x90, 0xBF};
-  if (lead == 0xF4) return {3, 0x80, 0x8F};
-  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
-  return {0, 0, 0};
+  for (const auto& rule : kLeadRules) {
+    if (lead >= rule.first && lead <= rule.last) return rule;
+  }
+  return {0, 0, 0, 0, 0};
 }
 
 Decoded DecodeMultiByte(const unsigned char* p, const unsigned char* end) {

@@ -1,0 +1,107 @@
+// MFC's wide string class, as far as the library uses it.
+//
+// Where MFC reports a bad argument by throwing CInvalidArgException (a null
+// text to compare with, an index out of range, a negative length), this class
+// throws std::invalid_argument; where MFC throws CMemoryException, it throws
+// std::bad_alloc. Comparisons, like MFC's, stop at the first null code unit.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <wtypes.h>
+
+class QO_PLATFORM_API CStringW {
+ public:
+  CStringW() = default;
+  // A null text is the empty string.
+  CStringW(const WCHAR* text);  // implicit, as in MFC
+  // Exactly `length` code units, null units included.
+  CStringW(const WCHAR* text, int length);
+  CStringW(const CStringW&) = default;
+  CStringW(CStringW&&) noexcept = default;
+  CStringW& operator=(const CStringW&) = default;
+  CStringW& operator=(CStringW&&) noexcept = default;
+  CStringW& operator=(const WCHAR* text);
+  ~CStringW() = default;
+
+  int GetLength() const noexcept { return static_cast<int>(text_.size()); }
+  bool IsEmpty() const noexcept { return text_.empty(); }
+  void Empty() noexcept { text_.clear(); }
+  // Never null, always terminated.
+  const WCHAR* GetString() const noexcept { return text_.c_str(); }
+  operator const WCHAR*() const noexcept { return text_.c_str(); }  // implicit, as in MFC
+
+  // Index GetLength() is allowed and gives the terminating null.
+  WCHAR GetAt(int index) const;
+  WCHAR operator[](int index) const { return GetAt(index); }
+  void SetAt(int index, WCHAR unit);
+
+  // Ordinal: -1, 0 or 1.
+  int Compare(const WCHAR* other) const;
+  // Folds only A-Z, as _wcsicmp does in the C locale.
+  int CompareNoCase(const WCHAR* other) const;
+
+  CStringW& operator+=(const CStringW& other);
+  CStringW& operator+=(const WCHAR* text);
+  CStringW& operator+=(WCHAR unit);
+  void Append(const CStringW& other);
+  void Append(const WCHAR* text);
+  // Up to `length` units of `text`, stopping at a null unit.
+  void Append(const WCHAR* text, int length);
+  void AppendChar(WCHAR unit);
+
+  // Counts and positions out of range are clamped, as in MFC.
+  CStringW Left(int count) const;
+  CStringW Mid(int first) const;
+  CStringW Mid(int first, int count) const;
+  CStringW Right(int count) const;
+
+  // Index of the first match at or after `start`, -1 when there is none.
+  int Find(WCHAR unit, int start = 0) const;
+  int Find(const WCHAR* text, int start = 0) const;
+
+  // Remove leading and/or trailing space, \t, \n, \v, \f and \r.
+  CStringW& Trim();
+  CStringW& TrimLeft();
+  CStringW& TrimRight();
+
+  // A new BSTR with the same content, for the caller to free.
+  BSTR AllocSysString() const;
+
+  friend bool operator==(const CStringW& a, const CStringW& b) { return a.Compare(b) == 0; }
+  friend bool operator==(const CStringW& a, const WCHAR* b) { return a.Compare(b) == 0; }
+  friend bool operator==(const WCHAR* a, const CStringW& b) { return b.Compare(a) == 0; }
+  friend bool operator!=(const CStringW& a, const CStringW& b) { return !(a == b); }
+  friend bool operator!=(const CStringW& a, const WCHAR* b) { return !(a == b); }
+  friend bool operator!=(const WCHAR* a, const CStringW& b) { return !(b == a); }
+  // Without these, a < b would compare the pointers of the conversion.
+  friend std::strong_ordering operator<=>(const CStringW& a, const CStringW& b) {
+    return a.Compare(b) <=> 0;
+  }
+  friend std::strong_ordering operator<=>(const CStringW& a, const WCHAR* b) {
+    return a.Compare(b) <=> 0;
+  }
+
+ private:
+  std::u16string text_;
+};
+
+using CString = CStringW;
+
+QO_PLATFORM_API CStringW operator+(const CStringW& a, const CStringW& b);
+QO_PLATFORM_API CStringW operator+(const CStringW& a, const WCHAR* b);
+QO_PLATFORM_API CStringW operator+(const WCHAR* a, const CStringW& b);
+QO_PLATFORM_API CStringW operator+(const CStringW& a, WCHAR b);
+QO_PLATFORM_API CStringW operator+(WCHAR a, const CStringW& b);
+
+// Hashes what the comparisons see: the text up to its first null.
+template <>
+struct std::hash<CStringW> {
+  std::size_t operator()(const CStringW& text) const noexcept {
+    return std::hash<std::u16string_view>()(std::u16string_view(text.GetString()));
+  }
+};

@@ -1,0 +1,206 @@
+#include "dom_document.h"
+
+#include <new>
+
+#include <objidl.h>
+#include <qo_classes.h>
+
+namespace qo::dom {
+namespace {
+
+// Compiled queries kept per document before the cache starts over.
+constexpr std::size_t kMostPaths = 1024;
+
+}  // namespace
+
+struct DomDocument::Property {
+  std::u16string_view name;
+  HRESULT (DomDocument::*set)(std::u16string_view value);
+  HRESULT (DomDocument::*get)(VARIANT* value);
+};
+
+const DomDocument::Property DomDocument::kProperties[] = {
+    {u"SelectionLanguage", &DomDocument::SetSelectionLanguage, &DomDocument::GetSelectionLanguage},
+    {u"SelectionNamespaces", &DomDocument::SetSelectionNamespaces, &DomDocument::GetSelectionNamespaces},
+};
+
+DomDocument::DomDocument() { emptyDocument_.type = NODE_DOCUMENT; }
+
+HRESULT DomDocument::QueryInterface(REFIID riid, void** object) {
+  if (IsEqualIID(riid, IID_IXMLDOMDocument2)) {
+    QoFailResult failure = QoFailPoint(QoFailOp::QueryDocument2);
+    if (failure.hr != S_OK) {
+      if (object != nullptr) *object = nullptr;
+      return failure.hr;
+    }
+  }
+  return QueryNode(this, riid, object);
+}
+
+const DomDocument::Property* DomDocument::FindProperty(BSTR name) {
+  for (const Property& property : kProperties) {
+    if (property.name == ViewOf(name)) return &property;
+  }
+  return nullptr;
+}
+
+HRESULT DomDocument::Select(std::u16string_view query, const Node& context, Node** found,
+                            std::u16string& reason) {
+  *found = nullptr;
+  try {
+    std::lock_guard<std::mutex> lock(selectionMutex_);
+    auto it = paths_.find(query);
+    if (it == paths_.end()) {
+      Path path;
+      if (!CompilePath(query, bindings_, path, reason)) return E_FAIL;
+      if (paths_.size() >= kMostPaths) paths_.clear();
+      it = paths_.emplace(std::u16string(query), std::move(path)).first;
+    }
+    *found = SelectFirst(context, it->second);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return *found == nullptr ? S_FALSE : S_OK;
+}
+
+HRESULT DomDocument::get_documentElement(IXMLDOMElement** root) {
+  if (root != nullptr) *root = nullptr;
+  HRESULT hr;
+  if (FailPointFired(QoFailOp::DocDocumentElement, errors_, IID_IXMLDOMDocument, &hr)) return hr;
+  if (root == nullptr) return E_INVALIDARG;
+  Node* element = tree_ ? tree_->Root() : nullptr;
+  if (element == nullptr) return S_FALSE;
+  return WrapElement(View().At(element), root);
+}
+
+HRESULT DomDocument::get_parseError(IXMLDOMParseError** error) {
+  if (error == nullptr) return E_INVALIDARG;
+  return NewParseError(parseError_, error);
+}
+
+HRESULT DomDocument::get_async(VARIANT_BOOL* async) {
+  if (async == nullptr) return E_INVALIDARG;
+  *async = async_;
+  return S_OK;
+}
+
+HRESULT DomDocument::put_async(VARIANT_BOOL async) {
+  HRESULT hr;
+  if (FailPointFired(QoFailOp::DocPutAsync, errors_, IID_IXMLDOMDocument, &hr)) return hr;
+  async_ = async;
+  return S_OK;
+}
+
+HRESULT DomDocument::get_preserveWhiteSpace(VARIANT_BOOL* preserve) {
+  if (preserve == nullptr) return E_INVALIDARG;
+  *preserve = preserveWhiteSpace_;
+  return S_OK;
+}
+
+HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL preserve) {
+  preserveWhiteSpace_ = preserve;
+  return S_OK;
+}
+
+HRESULT DomDocument::Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded) {
+  // Objects still pointing into the old tree keep it alive themselves.
+  tree_ = std::move(outcome.tree);
+  parseError_ = std::move(outcome.error);
+  if (outcome.outOfMemory) return E_OUTOFMEMORY;
+  if (!tree_) return S_FALSE;
+  *loaded = VARIANT_TRUE;
+  return S_OK;
+}
+
+HRESULT DomDocument::load(VARIANT source, VARIANT_BOOL* loaded) {
+  if (loaded != nullptr) *loaded = VARIANT_FALSE;
+  HRESULT hr;
+  if (FailPointFired(QoFailOp::DocLoad, errors_, IID_IXMLDOMDocument, &hr)) return hr;
+  if (loaded == nullptr) return E_INVALIDARG;
+  IUnknown* unknown = source.vt == VT_UNKNOWN    ? source.punkVal
+                      : source.vt == VT_DISPATCH ? source.pdispVal
+                                                 : nullptr;
+  ISequentialStream* stream = nullptr;
+  if (unknown == nullptr ||
+      (FAILED(unknown->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream))) &&
+       FAILED(unknown->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream))))) {
+    return PostError(errors_, IID_IXMLDOMDocument, E_INVALIDARG,
+                     u"load reads from an object that offers IStream or ISequentialStream.");
+  }
+  ParseOutcome outcome = ParseStream(stream, ParseOptions{preserveWhiteSpace_ != VARIANT_FALSE});
+  stream->Release();
+  return Adopt(std::move(outcome), loaded);
+}
+
+HRESULT DomDocument::loadXML(BSTR xml, VARIANT_BOOL* loaded) {
+  if (loaded == nullptr) return E_INVALIDARG;
+  *loaded = VARIANT_FALSE;
+  return Adopt(ParseText(ViewOf(xml), ParseOptions{preserveWhiteSpace_ != VARIANT_FALSE}), loaded);
+}
+
+HRESULT DomDocument::setProperty(BSTR name, VARIANT value) {
+  HRESULT hr;
+  if (FailPointFired(QoFailOp::DocSetProperty, errors_, IID_IXMLDOMDocument2, &hr)) return hr;
+  const Property* property = FindProperty(name);
+  if (property == nullptr) {
+    return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"The property is not supported.");
+  }
+  if (value.vt != VT_BSTR) {
+    return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"The property's value must be a string.");
+  }
+  return (this->*property->set)(ViewOf(value.bstrVal));
+}
+
+HRESULT DomDocument::getProperty(BSTR name, VARIANT* value) {
+  if (value == nullptr) return E_INVALIDARG;
+  VariantInit(value);
+  const Property* property = FindProperty(name);
+  if (property == nullptr) {
+    return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"The property is not supported.");
+  }
+  return (this->*property->get)(value);
+}
+
+HRESULT DomDocument::SetSelectionLanguage(std::u16string_view value) {
+  if (value != u"XPath") {
+    return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"SelectionLanguage supports only XPath.");
+  }
+  return S_OK;
+}
+
+HRESULT DomDocument::SetSelectionNamespaces(std::u16string_view value) {
+  std::u16string reason;
+  try {
+    std::lock_guard<std::mutex> lock(selectionMutex_);
+    NamespaceBindings bindings;
+    if (!bindings.Parse(value, reason)) {
+      return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, reason);
+    }
+    std::u16string text(value);
+    bindings_ = std::move(bindings);
+    selectionNamespaces_ = std::move(text);
+    paths_.clear();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT DomDocument::GetSelectionLanguage(VARIANT* value) { return MakeBstrVariant(u"XPath", value); }
+
+HRESULT DomDocument::GetSelectionNamespaces(VARIANT* value) {
+  std::lock_guard<std::mutex> lock(selectionMutex_);
+  return MakeBstrVariant(selectionNamespaces_, value);
+}
+
+}  // namespace qo::dom
+
+HRESULT qo::CreateDomDocument60(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  auto* document = new (std::nothrow) dom::DomDocument();
+  if (document == nullptr) return E_OUTOFMEMORY;
+  HRESULT hr = document->QueryInterface(riid, object);
+  document->Release();
+  return hr;
+}

@@ -1,0 +1,76 @@
+// The DOMDocument60 object: the document node of its current tree, the
+// load methods and the selection properties.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "dom_node.h"
+#include "dom_parse.h"
+#include "dom_xpath.h"
+
+namespace qo::dom {
+
+class DomDocument final : public ComObject<DomDocument>,
+                          public NodeMethods<IXMLDOMDocument2, DomDocument> {
+ public:
+  static constexpr InterfaceEntry<DomDocument> kInterfaces[] = {
+      {&IID_IXMLDOMDocument2, &CastTo<DomDocument, IXMLDOMDocument2>},
+      {&IID_IXMLDOMDocument, &CastTo<DomDocument, IXMLDOMDocument>},
+      {&IID_IXMLDOMNode, &CastTo<DomDocument, IXMLDOMNode>},
+      {&IID_IDispatch, &CastTo<DomDocument, IDispatch>},
+      {&IID_ISupportErrorInfo, &CastTo<DomDocument, ISupportErrorInfo>},
+  };
+
+  DomDocument();
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
+  ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
+
+  NodeView View() { return {this, tree_.get(), tree_ ? &tree_->document() : &emptyDocument_}; }
+  IXMLDOMNode* AsNode() { return this; }
+
+  // The first element that `query` selects from `context`: S_OK, S_FALSE
+  // when there is none, E_FAIL with a reason for a query outside the
+  // subset. Compiled queries are kept until SelectionNamespaces changes.
+  HRESULT Select(std::u16string_view query, const Node& context, Node** found, std::u16string& reason);
+
+  HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** root) override;
+  HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError** error) override;
+  HRESULT STDMETHODCALLTYPE get_async(VARIANT_BOOL* async) override;
+  HRESULT STDMETHODCALLTYPE put_async(VARIANT_BOOL async) override;
+  HRESULT STDMETHODCALLTYPE get_preserveWhiteSpace(VARIANT_BOOL* preserve) override;
+  HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL preserve) override;
+  HRESULT STDMETHODCALLTYPE load(VARIANT source, VARIANT_BOOL* loaded) override;
+  HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL* loaded) override;
+  HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) override;
+  HRESULT STDMETHODCALLTYPE getProperty(BSTR name, VARIANT* value) override;
+
+ private:
+  struct Property;
+  static const Property kProperties[];
+  static const Property* FindProperty(BSTR name);
+
+  HRESULT Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded);
+  HRESULT SetSelectionLanguage(std::u16string_view value);
+  HRESULT SetSelectionNamespaces(std::u16string_view value);
+  HRESULT GetSelectionLanguage(VARIANT* value);
+  HRESULT GetSelectionNamespaces(VARIANT* value);
+
+  Ref<Tree> tree_;
+  // Stands for the document node while no document is loaded.
+  Node emptyDocument_{};
+  VARIANT_BOOL async_ = VARIANT_TRUE;
+  VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
+  ParseError parseError_;
+  // Nodes of one document may be used from several threads at once.
+  std::mutex selectionMutex_;
+  std::u16string selectionNamespaces_;
+  NamespaceBindings bindings_;
+  std::map<std::u16string, Path, std::less<>> paths_;
+};
+
+}  // namespace qo::dom

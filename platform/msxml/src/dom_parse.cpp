@@ -1,0 +1,756 @@
+#include "dom_parse.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <qo_utf.h>
+
+namespace qo::dom {
+namespace {
+
+constexpr ULONG kChunkSize = 64 * 1024;
+// No single text may come near the 32-bit lengths of the tree and of BSTRs.
+constexpr std::size_t kLongestText = std::size_t{1} << 30;
+constexpr char16_t kXmlnsUri[] = u"http://www.w3.org/2000/xmlns/";
+constexpr char16_t kEmpty[] = u"";
+
+// Parser errors keep libxml2's number in the low bits, under the facility
+// that the platform's parser uses for its own.
+LONG ParserErrorCode(int code) {
+  return static_cast<LONG>(0xC00CE000u | (static_cast<unsigned>(code) & 0xFFFu));
+}
+
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+void IgnoreGeneric(void*, const char*, ...) {}
+void IgnoreStructured(void*, xmlErrorPtr) {}
+
+// libxml2 sends errors that it raises without a parser context to handlers
+// that it keeps per thread and that print by default; they stay silent for
+// the duration of a parse and are put back afterwards.
+class QuietErrors {
+ public:
+  QuietErrors()
+      : generic_(xmlGenericError),
+        genericContext_(xmlGenericErrorContext),
+        structured_(xmlStructuredError),
+        structuredContext_(xmlStructuredErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, IgnoreGeneric);
+    xmlSetStructuredErrorFunc(nullptr, IgnoreStructured);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+  ~QuietErrors() {
+    xmlSetGenericErrorFunc(genericContext_, generic_);
+    xmlSetStructuredErrorFunc(structuredContext_, structured_);
+  }
+
+ private:
+  xmlGenericErrorFunc generic_;
+  void* genericContext_;
+  xmlStructuredErrorFunc structured_;
+  void* structuredContext_;
+};
+
+const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+bool IsWhiteSpace(const std::string& text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+// Copies UTF-8 from libxml2 into the arena as UTF-16.
+const char16_t* CopyText(Arena& arena, const char* utf8, std::size_t size, std::uint32_t* length) {
+  *length = 0;
+  if (size == 0) return kEmpty;
+  // One code unit per byte is the most that UTF-8 can need.
+  char16_t* text = arena.MakeArray<char16_t>(size);
+  std::size_t units = Utf8ToUtf16Unchecked(utf8, size, text);
+  arena.Shrink(text, units * sizeof(char16_t));
+  *length = static_cast<std::uint32_t>(units);
+  return text;
+}
+
+// Names interned for one tree. During the parse they are found by the
+// pointers that libxml2's dictionary hands out: one pointer per distinct
+// string, valid until the parser context goes away.
+class NameTable {
+ public:
+  explicit NameTable(Arena& arena) : arena_(arena), slots_(64) {}
+
+  const Name* Get(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri) {
+    Slot& slot = Find(local, prefix, uri);
+    if (slot.name != nullptr) return slot.name;
+    const Name* uriName = UriOf(uri);
+    return Fill(Find(local, prefix, uri), Make(Chars(prefix), Chars(local), uriName));
+  }
+
+  // The name of a namespace declaration: "xmlns:prefix", or "xmlns".
+  const Name* Declaration(const xmlChar* prefix) {
+    Slot& slot = Find(prefix, &kDeclarationKey, nullptr);
+    if (slot.name != nullptr) return slot.name;
+    const Name* uri = &xmlnsUri_;
+    return Fill(slot, prefix == nullptr ? Make(nullptr, "xmlns", uri) : Make("xmlns", Chars(prefix), uri));
+  }
+
+ private:
+  struct Slot {
+    const void* a;
+    const void* b;
+    const void* c;
+    const Name* name;
+  };
+  static constexpr char kDeclarationKey = 0;
+  static constexpr char kUriKey = 0;
+
+  static std::size_t Hash(const void* a, const void* b, const void* c) {
+    auto h = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
+    h ^= reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+    h ^= reinterpret_cast<std::uintptr_t>(c) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+
+  Slot& Find(const void* a, const void* b, const void* c) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.name == nullptr) {
+        slot.a = a;
+        slot.b = b;
+        slot.c = c;
+        return slot;
+      }
+      if (slot.a == a && slot.b == b && slot.c == c) return slot;
+    }
+  }
+
+  // Keeps the table at most half full.
+  const Name* Fill(Slot& slot, const Name* name) {
+    slot.name = name;
+    if (++used_ * 2 > slots_.size()) Grow();
+    return name;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.name != nullptr) Find(slot.a, slot.b, slot.c).name = slot.name;
+    }
+  }
+
+  // Namespace URIs are interned too, as names whose text is the URI.
+  const Name* UriOf(const xmlChar* uri) {
+    if (uri == nullptr) return nullptr;
+    Slot& slot = Find(uri, &kUriKey, nullptr);
+    if (slot.name != nullptr) return slot.name;
+    return Fill(slot, Make(nullptr, Chars(uri), nullptr));
+  }
+
+  const Name* Make(const char* prefix, const char* local, const Name* uri) {
+    std::size_t prefixBytes = prefix == nullptr ? 0 : std::strlen(prefix);
+    std::size_t localBytes = std::strlen(local);
+    char16_t* text = arena_.MakeArray<char16_t>(prefixBytes + 1 + localBytes);
+    std::size_t prefixUnits = 0;
+    std::size_t units = 0;
+    if (prefixBytes != 0) {
+      prefixUnits = Utf8ToUtf16Unchecked(prefix, prefixBytes, text);
+      text[prefixUnits] = u':';
+      units = prefixUnits + 1;
+    }
+    units += Utf8ToUtf16Unchecked(local, localBytes, text + units);
+    arena_.Shrink(text, units * sizeof(char16_t));
+    Name* name = arena_.Make<Name>();
+    name->qualified = text;
+    name->qualifiedLength = static_cast<std::uint32_t>(units);
+    name->prefixLength = static_cast<std::uint32_t>(prefixUnits);
+    if (uri != nullptr) {
+      name->uri = uri->qualified;
+      name->uriLength = uri->qualifiedLength;
+    }
+    return name;
+  }
+
+  Arena& arena_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  Name xmlnsUri_{kXmlnsUri, nullptr, sizeof(kXmlnsUri) / sizeof(char16_t) - 1, 0, 0};
+};
+
+// Builds the tree from the SAX2 events of one parse.
+class Builder {
+ public:
+  Builder(Tree& tree, const ParseOptions& options)
+      : tree_(tree), arena_(tree.arena()), names_(tree.arena()), options_(options) {
+    frames_.reserve(32);
+    pending_.reserve(256);
+    frames_.push_back({&tree.document(), 0, false});
+  }
+
+  void Attach(xmlParserCtxtPtr context) { context_ = context; }
+  bool Failed() const { return failed_; }
+  bool OutOfMemory() const { return outOfMemory_; }
+  const ParseError& Error() const { return error_; }
+
+  void StartElement(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                    const xmlChar** attributes);
+  void EndElement();
+  void Characters(const char* text, std::size_t size);
+  void Cdata(const char* text, std::size_t size);
+  void Comment(const char* text);
+  void Instruction(const xmlChar* target, const char* data);
+  void Doctype();
+  void EndDocument() { ended_ = true; }
+  void ParserError(const xmlError& error);
+  void ReadFailed(HRESULT hr);
+  void Halted(int code);
+  void NoMemory();
+  // Closes the document node after the last event.
+  void Finish();
+  // Stops libxml2 at a point where that is safe: inside a content callback.
+  void StopParser() {
+    if (stopped_ || context_ == nullptr) return;
+    stopped_ = true;
+    xmlStopParser(context_);
+  }
+
+ private:
+  struct Frame {
+    Node* node;
+    std::size_t firstChild;  // in pending_
+    bool preserve;           // xml:space="preserve" is in scope
+  };
+
+  void Fail(LONG code, std::u16string_view reason, LONG line, LONG column);
+  void FailHere(LONG code, std::u16string_view reason);
+  Node* NewChild(DOMNodeType type);
+  void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, const char* value,
+                     std::size_t size);
+  void FlushText();
+  void CloseCdata();
+  bool CdataEndsAfter(const char* text, std::size_t size) const;
+  std::size_t Offset(const char* text) const;
+  bool InInput(const char* text) const;
+  void CloseFrame();
+
+  Tree& tree_;
+  Arena& arena_;
+  NameTable names_;
+  ParseOptions options_;
+  xmlParserCtxtPtr context_ = nullptr;
+  // The children of every open container, innermost last; a container's
+  // children are copied into the arena when it closes.
+  std::vector<Node*> pending_;
+  std::vector<Frame> frames_;
+  // Character data is delivered in pieces and merged into one text node.
+  std::string text_;
+  std::string cdata_;
+  bool cdataOpen_ = false;
+  std::size_t cdataEnd_ = 0;  // input offset where the open section's last piece ended
+  bool failed_ = false;
+  bool stopped_ = false;
+  bool ended_ = false;
+  bool outOfMemory_ = false;
+  ParseError error_;
+};
+
+void Builder::Fail(LONG code, std::u16string_view reason, LONG line, LONG column) {
+  if (failed_) return;
+  failed_ = true;
+  error_.code = code;
+  error_.line = line;
+  error_.linepos = column;
+  if (context_ != nullptr && context_->input != nullptr) {
+    const xmlParserInput& input = *context_->input;
+    error_.filepos = static_cast<LONG>(input.consumed + static_cast<std::size_t>(input.cur - input.base));
+  }
+  try {
+    error_.reason.assign(reason);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+  }
+}
+
+void Builder::FailHere(LONG code, std::u16string_view reason) {
+  LONG line = 0;
+  LONG column = 0;
+  if (context_ != nullptr && context_->input != nullptr) {
+    line = context_->input->line;
+    column = context_->input->col;
+  }
+  Fail(code, reason, line, column);
+}
+
+void Builder::ParserError(const xmlError& error) {
+  if (failed_) return;
+  std::string_view message = error.message == nullptr ? "" : error.message;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  try {
+    std::u16string reason = Utf8ToUtf16Lenient(message);
+    Fail(ParserErrorCode(error.code), reason, error.line, error.int2);
+  } catch (const std::bad_alloc&) {
+    Fail(ParserErrorCode(error.code), u"", error.line, error.int2);
+    outOfMemory_ = true;
+  }
+}
+
+void Builder::ReadFailed(HRESULT hr) { FailHere(hr, u"The stream could not be read."); }
+
+void Builder::Halted(int code) {
+  FailHere(ParserErrorCode(code), u"The document could not be decoded in its encoding.");
+}
+
+void Builder::NoMemory() {
+  FailHere(E_OUTOFMEMORY, u"Out of memory.");
+  outOfMemory_ = true;
+  StopParser();
+}
+
+void Builder::Doctype() {
+  FailHere(ParserErrorCode(XML_ERR_USER_STOP), u"DTD is prohibited.");
+  StopParser();
+}
+
+Node* Builder::NewChild(DOMNodeType type) {
+  Frame& frame = frames_.back();
+  Node* node = arena_.Make<Node>();
+  node->type = static_cast<std::uint8_t>(type);
+  node->parent = frame.node;
+  node->index = static_cast<std::uint32_t>(pending_.size() - frame.firstChild);
+  pending_.push_back(node);
+  return node;
+}
+
+void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name,
+                            const char* value, std::size_t size) {
+  new (&attribute) Node{};
+  attribute.type = NODE_ATTRIBUTE;
+  attribute.name = name;
+  attribute.index = index;
+  attribute.text = CopyText(arena_, value, size, &attribute.count);
+}
+
+void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                           int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                           const xmlChar** attributes) {
+  CloseCdata();
+  FlushText();
+  // The push parser does not apply libxml2's own depth limit, so it is
+  // applied here.
+  if (frames_.size() > xmlParserMaxDepth) {
+    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"The elements are nested too deeply.");
+    StopParser();
+    return;
+  }
+  Node* element = NewChild(NODE_ELEMENT);
+  element->name = names_.Get(local, prefix, uri);
+  bool preserve = frames_.back().preserve;
+  auto total = static_cast<std::uint32_t>(namespaceCount + attributeCount);
+  if (total != 0) {
+    // libxml2's SAX2 interface hands the namespace declarations apart from
+    // the attributes; the map lists the declarations first, then the
+    // attributes, each group in document order.
+    Node* map = arena_.MakeArray<Node>(total);
+    std::uint32_t n = 0;
+    for (int i = 0; i < namespaceCount; ++i, ++n) {
+      const char* value = Chars(namespaces[2 * i + 1]);
+      FillAttribute(map[n], n, names_.Declaration(namespaces[2 * i]), value,
+                    value == nullptr ? 0 : std::strlen(value));
+    }
+    for (int i = 0; i < attributeCount; ++i, ++n) {
+      const xmlChar** a = attributes + 5 * i;
+      std::string_view value(Chars(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+      FillAttribute(map[n], n, names_.Get(a[0], a[1], a[2]), value.data(), value.size());
+      if (a[1] != nullptr && std::strcmp(Chars(a[1]), "xml") == 0 && std::strcmp(Chars(a[0]), "space") == 0) {
+        if (value == "preserve") preserve = true;
+        if (value == "default") preserve = false;
+      }
+    }
+    element->attributes = map;
+    element->attributeCount = total;
+  }
+  frames_.push_back({element, pending_.size(), preserve});
+}
+
+void Builder::CloseFrame() {
+  Frame frame = frames_.back();
+  frames_.pop_back();
+  std::size_t count = pending_.size() - frame.firstChild;
+  Node* node = frame.node;
+  node->count = static_cast<std::uint32_t>(count);
+  node->children = nullptr;
+  if (count != 0) {
+    node->children = arena_.MakeArray<Node*>(count);
+    std::memcpy(node->children, pending_.data() + frame.firstChild, count * sizeof(Node*));
+  }
+  pending_.resize(frame.firstChild);
+}
+
+void Builder::EndElement() {
+  CloseCdata();
+  FlushText();
+  if (frames_.size() > 1) CloseFrame();
+}
+
+void Builder::Characters(const char* text, std::size_t size) {
+  CloseCdata();
+  if (text_.size() + size > kLongestText) {
+    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
+    StopParser();
+    return;
+  }
+  text_.append(text, size);
+}
+
+void Builder::FlushText() {
+  if (text_.empty()) return;
+  if (!options_.preserveWhiteSpace && !frames_.back().preserve && IsWhiteSpace(text_)) {
+    text_.clear();
+    return;
+  }
+  Node* node = NewChild(NODE_TEXT);
+  node->text = CopyText(arena_, text_.data(), text_.size(), &node->count);
+  text_.clear();
+}
+
+bool Builder::InInput(const char* text) const {
+  const xmlParserInput* input = context_ == nullptr ? nullptr : context_->input;
+  return input != nullptr && text >= Chars(input->base) && text <= Chars(input->end);
+}
+
+std::size_t Builder::Offset(const char* text) const {
+  const xmlParserInput& input = *context_->input;
+  return input.consumed + static_cast<std::size_t>(text - Chars(input.base));
+}
+
+// The push parser hands a section over in pieces, straight from its input
+// buffer, and skips the closing "]]>" after the last one.
+bool Builder::CdataEndsAfter(const char* text, std::size_t size) const {
+  const char* after = text + size;
+  const char* end = Chars(context_->input->end);
+  return end - after >= 3 && std::memcmp(after, "]]>", 3) == 0;
+}
+
+void Builder::Cdata(const char* text, std::size_t size) {
+  FlushText();
+  // An empty section comes as an empty piece from outside the input.
+  if (size == 0 || !InInput(text)) {
+    CloseCdata();
+    cdata_.assign(text, size);
+    cdataOpen_ = true;
+    CloseCdata();
+    return;
+  }
+  std::size_t start = Offset(text);
+  // A piece that does not continue the open section begins a new one: the
+  // parser skipped "]]><![CDATA[" in between.
+  if (cdataOpen_ && start != cdataEnd_) CloseCdata();
+  if (cdata_.size() + size > kLongestText) {
+    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
+    StopParser();
+    return;
+  }
+  cdata_.append(text, size);
+  cdataOpen_ = true;
+  cdataEnd_ = start + size;
+  if (CdataEndsAfter(text, size)) CloseCdata();
+}
+
+void Builder::CloseCdata() {
+  if (!cdataOpen_) return;
+  cdataOpen_ = false;
+  Node* node = NewChild(NODE_CDATA_SECTION);
+  node->text = CopyText(arena_, cdata_.data(), cdata_.size(), &node->count);
+  cdata_.clear();
+}
+
+void Builder::Comment(const char* text) {
+  CloseCdata();
+  FlushText();
+  Node* node = NewChild(NODE_COMMENT);
+  node->text = CopyText(arena_, text, std::strlen(text), &node->count);
+}
+
+void Builder::Instruction(const xmlChar* target, const char* data) {
+  CloseCdata();
+  FlushText();
+  Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
+  node->name = names_.Get(target, nullptr, nullptr);
+  node->text = CopyText(arena_, data, data == nullptr ? 0 : std::strlen(data), &node->count);
+}
+
+void Builder::Finish() {
+  if (failed_) return;
+  CloseCdata();
+  FlushText();
+  if (!ended_ || frames_.size() != 1) {
+    FailHere(ParserErrorCode(XML_ERR_DOCUMENT_END), u"The document ended unexpectedly.");
+    return;
+  }
+  CloseFrame();
+  if (tree_.Root() == nullptr) {
+    FailHere(ParserErrorCode(XML_ERR_DOCUMENT_EMPTY), u"The document has no root element.");
+  }
+}
+
+Builder& Of(void* context) { return *static_cast<Builder*>(context); }
+
+// Every content event goes through here: nothing is built after the first
+// error, and running out of memory ends the parse instead of unwinding
+// through libxml2.
+template <class Event>
+void Deliver(void* context, Event&& event) {
+  Builder& builder = Of(context);
+  if (builder.Failed()) {
+    builder.StopParser();
+    return;
+  }
+  try {
+    event(builder);
+  } catch (const std::bad_alloc&) {
+    builder.NoMemory();
+  }
+}
+
+void OnStartElement(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                    int /*defaulted*/, const xmlChar** attributes) {
+  Deliver(context, [&](Builder& b) {
+    b.StartElement(local, prefix, uri, namespaceCount, namespaces, attributeCount, attributes);
+  });
+}
+
+void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  Deliver(context, [](Builder& b) { b.EndElement(); });
+}
+
+void OnCharacters(void* context, const xmlChar* text, int size) {
+  Deliver(context, [&](Builder& b) { b.Characters(Chars(text), static_cast<std::size_t>(size)); });
+}
+
+void OnCdata(void* context, const xmlChar* text, int size) {
+  Deliver(context, [&](Builder& b) { b.Cdata(Chars(text), static_cast<std::size_t>(size)); });
+}
+
+void OnComment(void* context, const xmlChar* text) {
+  Deliver(context, [&](Builder& b) { b.Comment(Chars(text)); });
+}
+
+void OnInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+  Deliver(context, [&](Builder& b) { b.Instruction(target, Chars(data)); });
+}
+
+void OnInternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  Deliver(context, [](Builder& b) { b.Doctype(); });
+}
+
+void OnEndDocument(void* context) { Of(context).EndDocument(); }
+
+// Nothing outside the document is ever read.
+void RefuseSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+xmlParserInputPtr RefuseResolve(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+xmlEntityPtr RefuseEntity(void*, const xmlChar*) { return nullptr; }
+
+// libxml2 reports some of its warnings at the level of an error, such as a
+// namespace name that is not a valid URI; they do not stop a load.
+constexpr xmlParserErrors kWarnings[] = {
+    XML_WAR_UNDECLARED_ENTITY, XML_WAR_CATALOG_PI,       XML_WAR_UNKNOWN_VERSION,
+    XML_WAR_LANG_VALUE,        XML_WAR_NS_URI,           XML_WAR_NS_URI_RELATIVE,
+    XML_WAR_SPACE_VALUE,       XML_WAR_NS_COLUMN,        XML_WAR_ENTITY_REDEFINED,
+};
+
+bool IsWarning(const xmlError& error) {
+  if (error.level == XML_ERR_WARNING) return true;
+  for (xmlParserErrors code : kWarnings) {
+    if (error.code == code) return true;
+  }
+  return false;
+}
+
+// Stopping libxml2 from inside its error report is not safe: the error is
+// recorded here and the parser is stopped at the next content event.
+void OnError(void* context, xmlErrorPtr error) {
+  if (error != nullptr && !IsWarning(*error)) Of(context).ParserError(*error);
+}
+
+xmlSAXHandler MakeHandler() {
+  xmlSAXHandler handler;
+  std::memset(&handler, 0, sizeof handler);
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.internalSubset = OnInternalSubset;
+  handler.externalSubset = RefuseSubset;
+  handler.resolveEntity = RefuseResolve;
+  handler.getEntity = RefuseEntity;
+  handler.getParameterEntity = RefuseEntity;
+  handler.startElementNs = OnStartElement;
+  handler.endElementNs = OnEndElement;
+  handler.characters = OnCharacters;
+  handler.ignorableWhitespace = OnCharacters;
+  handler.cdataBlock = OnCdata;
+  handler.comment = OnComment;
+  handler.processingInstruction = OnInstruction;
+  handler.endDocument = OnEndDocument;
+  handler.serror = OnError;
+  return handler;
+}
+
+struct FreeContext {
+  void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+
+// One parse: the silenced error handlers, the tree being built and the
+// parser context, released in the reverse order.
+class Session {
+ public:
+  explicit Session(const ParseOptions& options) {
+    InitLibxml();
+    tree_ = Ref<Tree>::Adopt(Tree::Create());
+    if (!tree_) return;
+    try {
+      builder_.emplace(*tree_.get(), options);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  bool Ready() const { return builder_.has_value(); }
+  bool Failed() const { return !context_ || builder_->Failed(); }
+
+  // `head` holds the first bytes, from which libxml2 tells the encoding;
+  // `utf16` instead forces UTF-16LE, whatever the document declares.
+  bool Begin(const char* head, int size, bool utf16) {
+    xmlSAXHandler handler = MakeHandler();
+    context_.reset(xmlCreatePushParserCtxt(&handler, &*builder_, head, size, nullptr));
+    if (!context_) return false;
+    int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf16 ? XML_PARSE_IGNORE_ENC : 0);
+    xmlCtxtUseOptions(context_.get(), options);
+    // Whatever a host set as libxml2's defaults, no DTD is read or used.
+    context_->validate = 0;
+    context_->loadsubset = 0;
+    context_->replaceEntities = 1;
+    context_->keepBlanks = 1;
+    context_->recovery = 0;
+    builder_->Attach(context_.get());
+    if (utf16 && xmlSwitchEncoding(context_.get(), XML_CHAR_ENCODING_UTF16LE) != 0) {
+      context_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  void Push(const char* data, std::size_t size) {
+    while (size != 0 && !Failed()) {
+      int piece = static_cast<int>(std::min<std::size_t>(size, kChunkSize));
+      Check(xmlParseChunk(context_.get(), data, piece, 0));
+      data += piece;
+      size -= static_cast<std::size_t>(piece);
+    }
+  }
+
+  void ReadFailed(HRESULT hr) { builder_->ReadFailed(hr); }
+
+  ParseOutcome Finish() {
+    ParseOutcome outcome;
+    if (!Ready() || !context_) {
+      outcome.outOfMemory = true;
+      outcome.error.code = E_OUTOFMEMORY;
+      outcome.error.reason = u"Out of memory.";
+      return outcome;
+    }
+    if (!builder_->Failed()) Check(xmlParseChunk(context_.get(), nullptr, 0, 1));
+    builder_->Finish();
+    outcome.error = builder_->Error();
+    outcome.outOfMemory = builder_->OutOfMemory();
+    if (!builder_->Failed()) outcome.tree = std::move(tree_);
+    return outcome;
+  }
+
+ private:
+  // A failure that libxml2 reported through no callback, such as input that
+  // its decoder rejects, still ends the load.
+  void Check(int code) {
+    if (code != 0 && !builder_->Failed()) builder_->Halted(code);
+  }
+
+  QuietErrors quiet_;
+  Ref<Tree> tree_;
+  std::optional<Builder> builder_;
+  std::unique_ptr<xmlParserCtxt, FreeContext> context_;
+};
+
+// Reads until `size` bytes are there or the stream ends; S_OK or the
+// failing Read's code.
+HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got) {
+  *got = 0;
+  ULONG read = 0;
+  HRESULT hr = stream->Read(buffer, size, &read);
+  if (FAILED(hr)) return hr;
+  if (read > size) return E_UNEXPECTED;
+  *got = read;
+  return S_OK;
+}
+
+}  // namespace
+
+ParseOutcome ParseStream(ISequentialStream* stream, const ParseOptions& options) {
+  Session session(options);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
+  if (!session.Ready() || !buffer) return session.Finish();
+  // libxml2 tells the encoding from the first four bytes, so those are
+  // gathered before the parser is made.
+  ULONG have = 0;
+  bool atEnd = false;
+  HRESULT readResult = S_OK;
+  while (have < 4 && !atEnd) {
+    ULONG got = 0;
+    readResult = ReadSome(stream, buffer.get() + have, kChunkSize - have, &got);
+    if (FAILED(readResult)) break;
+    atEnd = got == 0;
+    have += got;
+  }
+  int head = have >= 4 ? 4 : 0;
+  if (!session.Begin(head == 0 ? nullptr : buffer.get(), head, false)) return session.Finish();
+  if (FAILED(readResult)) {
+    session.ReadFailed(readResult);
+    return session.Finish();
+  }
+  session.Push(buffer.get() + head, have - static_cast<ULONG>(head));
+  while (!atEnd && !session.Failed()) {
+    ULONG got = 0;
+    readResult = ReadSome(stream, buffer.get(), kChunkSize, &got);
+    if (FAILED(readResult)) {
+      session.ReadFailed(readResult);
+      break;
+    }
+    atEnd = got == 0;
+    session.Push(buffer.get(), got);
+  }
+  return session.Finish();
+}
+
+ParseOutcome ParseText(std::u16string_view text, const ParseOptions& options) {
+  static_assert(std::endian::native == std::endian::little, "BSTR text is handed over as UTF-16LE");
+  Session session(options);
+  if (!session.Ready()) return session.Finish();
+  if (!session.Begin(nullptr, 0, true)) return session.Finish();
+  if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+  session.Push(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  return session.Finish();
+}
+
+}  // namespace qo::dom

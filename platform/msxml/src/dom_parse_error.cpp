@@ -1,0 +1,64 @@
+// IXMLDOMParseError: a copy of what the last load found.
+#include <new>
+
+#include "dom_node.h"
+
+namespace qo::dom {
+namespace {
+
+class DomParseError final : public ComObject<DomParseError>,
+                            public DispatchStubs<IXMLDOMParseError>,
+                            public ISupportErrorInfo {
+ public:
+  static constexpr InterfaceEntry<DomParseError> kInterfaces[] = {
+      {&IID_IXMLDOMParseError, &CastTo<DomParseError, IXMLDOMParseError>},
+      {&IID_IDispatch, &CastTo<DomParseError, IDispatch>},
+      {&IID_ISupportErrorInfo, &CastTo<DomParseError, ISupportErrorInfo>},
+  };
+
+  explicit DomParseError(const ParseError& error) : error_(error) {}
+
+  QO_IMPLEMENT_IUNKNOWN
+
+  HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) override { return Number(error_.code, code); }
+  HRESULT STDMETHODCALLTYPE get_url(BSTR* url) override { return Text({}, url); }
+  HRESULT STDMETHODCALLTYPE get_reason(BSTR* reason) override { return Text(error_.reason, reason); }
+  HRESULT STDMETHODCALLTYPE get_srcText(BSTR* text) override { return Text({}, text); }
+  HRESULT STDMETHODCALLTYPE get_line(LONG* line) override { return Number(error_.line, line); }
+  HRESULT STDMETHODCALLTYPE get_linepos(LONG* column) override {
+    return Number(error_.linepos, column);
+  }
+  HRESULT STDMETHODCALLTYPE get_filepos(LONG* position) override {
+    return Number(error_.filepos, position);
+  }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID) override { return S_FALSE; }
+
+ private:
+  static HRESULT Number(LONG value, LONG* out) {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = value;
+    return S_OK;
+  }
+  static HRESULT Text(std::u16string_view value, BSTR* out) {
+    if (out == nullptr) return E_INVALIDARG;
+    return MakeBstr(value, out);
+  }
+
+  ParseError error_;
+};
+
+}  // namespace
+
+HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out) {
+  *out = nullptr;
+  DomParseError* object = nullptr;
+  try {
+    object = new DomParseError(error);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  *out = object;
+  return S_OK;
+}
+
+}  // namespace qo::dom

@@ -1,0 +1,161 @@
+// The compact tree behind the DOM objects: nodes, names and texts live in
+// one arena per loaded document, and the tree is freed as a whole when the
+// last object that points into it goes away.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+#include <msxml6.h>
+
+namespace qo::dom {
+
+// Bump allocation from large blocks; everything is freed with the arena.
+// Objects placed here must be trivially destructible.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
+  // Throws std::bad_alloc when memory runs out.
+  void* Allocate(std::size_t bytes, std::size_t align);
+  // Gives back the end of the most recent allocation, which was made larger
+  // than needed because the exact size was only known after filling it.
+  void Shrink(void* last, std::size_t usedBytes);
+
+  template <class T>
+  T* Make() {
+    return new (Allocate(sizeof(T), alignof(T))) T();
+  }
+  template <class T>
+  T* MakeArray(std::size_t count) {
+    return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  void* AllocateSlow(std::size_t bytes, std::size_t align);
+  Block* NewBlock(std::size_t bytes);
+
+  Block* blocks_ = nullptr;
+  char* blockStart_ = nullptr;  // of the block that small pieces come from
+  char* cursor_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t nextBlockSize_ = 0;
+};
+
+// A qualified name, interned once per tree as UTF-16.
+struct Name {
+  const char16_t* qualified;  // as written: "prefix:local" or "local"
+  const char16_t* uri;        // null when the name is in no namespace
+  std::uint32_t qualifiedLength;
+  std::uint32_t prefixLength;  // 0 without a prefix
+  std::uint32_t uriLength;
+
+  std::u16string_view Qualified() const { return {qualified, qualifiedLength}; }
+  std::u16string_view Prefix() const { return {qualified, prefixLength}; }
+  std::u16string_view Local() const {
+    std::uint32_t skip = prefixLength == 0 ? 0 : prefixLength + 1;
+    return {qualified + skip, qualifiedLength - skip};
+  }
+  bool HasUri() const { return uri != nullptr; }
+  std::u16string_view Uri() const { return {uri, uriLength}; }
+};
+
+struct Node;
+
+// One node of any kind. Containers (the document and elements) use
+// `children`; the others keep their value in `text`.
+struct Node {
+  Node* parent;      // null for the document node and for attributes
+  const Name* name;  // elements, attributes, processing instructions (target)
+  union {
+    Node** children;
+    const char16_t* text;
+  };
+  Node* attributes;  // elements: namespace declarations, then attributes
+  std::uint32_t count;  // number of children, or length of the text
+  std::uint32_t index;  // position among the parent's children
+  std::uint32_t attributeCount;
+  std::uint8_t type;  // DOMNodeType
+
+  DOMNodeType Type() const { return static_cast<DOMNodeType>(type); }
+  bool IsContainer() const { return type == NODE_ELEMENT || type == NODE_DOCUMENT; }
+  std::uint32_t ChildCount() const { return IsContainer() ? count : 0; }
+  Node* Child(std::uint32_t i) const { return children[i]; }
+  std::u16string_view Text() const { return {text, count}; }
+  Node* PreviousSibling() const;
+  Node* NextSibling() const;
+};
+
+static_assert(sizeof(Node) <= 48, "nodes are kept small: there are many of them");
+
+// The arena and the document node of one loaded document, shared by every
+// object that points into it.
+class Tree {
+ public:
+  // Null when memory runs out.
+  static Tree* Create();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+  Arena& arena() { return arena_; }
+  Node& document() { return document_; }
+  // The first element child of the document node, if any.
+  Node* Root() const;
+
+ private:
+  Tree();
+  ~Tree() = default;
+
+  std::atomic<unsigned long> refs_{1};
+  Arena arena_;
+  Node document_;
+};
+
+// An owning pointer for objects with AddRef and Release.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* object) : object_(object) {
+    if (object_ != nullptr) object_->AddRef();
+  }
+  Ref(const Ref& other) : Ref(other.object_) {}
+  Ref(Ref&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+  Ref& operator=(Ref other) noexcept {
+    T* old = object_;
+    object_ = other.object_;
+    other.object_ = old;
+    return *this;
+  }
+  ~Ref() {
+    if (object_ != nullptr) object_->Release();
+  }
+  // Takes over a reference that the caller already owns.
+  static Ref Adopt(T* object) {
+    Ref result;
+    result.object_ = object;
+    return result;
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+}  // namespace qo::dom

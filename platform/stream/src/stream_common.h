@@ -1,0 +1,31 @@
+// What the memory and the file stream share.
+#pragma once
+
+#include <objidl.h>
+
+#include <string_view>
+
+#ifndef STG_E_WRITEFAULT
+#define STG_E_WRITEFAULT QO_HR(0x8003001D)
+#endif
+#ifndef STG_E_MEDIUMFULL
+#define STG_E_MEDIUMFULL QO_HR(0x80030070)
+#endif
+
+namespace qo {
+
+// `base` moved by `move`; false when the result would be negative or beyond
+// the largest position.
+bool SeekTarget(ULONGLONG base, LONGLONG move, ULONGLONG& target);
+
+// IStream::CopyTo through the two streams' Read and Write, so that no lock
+// is held while the target runs.
+HRESULT CopyStream(IStream* source, IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
+                   ULARGE_INTEGER* written);
+
+// Fills `stat` for a stream of `size` bytes, with a copy of `name` made by
+// CoTaskMemAlloc unless the flags ask for no name.
+HRESULT FillStreamStat(STATSTG* stat, DWORD flags, ULONGLONG size, DWORD mode,
+                       std::u16string_view name);
+
+}  // namespace qo

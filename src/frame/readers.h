@@ -1,0 +1,10 @@
+// The readers of the two documents.
+#pragma once
+
+#include <QoPTPCParser.h>
+
+namespace qoptpc {
+
+int ReadPrintTicket(PrintTicketData& ticket, IStream* stream);
+
+}  // namespace qoptpc

@@ -1,0 +1,59 @@
+#include "schema/typed_value.h"
+
+#include <iterator>
+
+#include "xml/value_access.h"
+
+namespace qoptpc {
+namespace {
+
+struct TypeName {
+  const WCHAR* xsiType;
+  SchemaValueType type;
+};
+
+// Compared exactly, in this order; an empty type is a string and every other
+// type name a real number.
+constexpr TypeName kTypeNames[] = {
+    {WSTR("xsd:string"), SchemaValueType::String},
+    {WSTR("xsd:QName"), SchemaValueType::QName},
+    {WSTR("xsd:integer"), SchemaValueType::Integer},
+};
+
+}  // namespace
+
+SchemaValueType ValueTypeOf(const CString& xsiType) {
+  if (xsiType.IsEmpty()) return SchemaValueType::String;
+  for (const auto& name : kTypeNames) {
+    if (xsiType == name.xsiType) return name.type;
+  }
+  return SchemaValueType::Real;
+}
+
+void StoreValueText(SchemaValue& value, const WCHAR* text) {
+  if (text == nullptr) text = WSTR("");
+  switch (value.type) {
+    case SchemaValueType::String:
+    case SchemaValueType::QName:
+      value.text = text;
+      break;
+    case SchemaValueType::Integer:
+      value.integer = _wtoi(text);
+      break;
+    case SchemaValueType::Real:
+      value.real = _wtof(text);
+      break;
+  }
+}
+
+int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
+  CString xsiType;
+  ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
+  value.type = ValueTypeOf(xsiType);
+  _bstr_t text;
+  if (ReadValueText(holder, text.GetAddress()) == 0) return 0;
+  StoreValueText(value, text);
+  return 1;
+}
+
+}  // namespace qoptpc

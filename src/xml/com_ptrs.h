@@ -1,0 +1,12 @@
+// Owning references to the DOM's interfaces.
+#pragma once
+
+#include <comdef.h>
+#include <msxml6.h>
+
+_COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMNode, IID_IXMLDOMNode);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMElement, IID_IXMLDOMElement);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMNodeList, IID_IXMLDOMNodeList);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMNamedNodeMap, IID_IXMLDOMNamedNodeMap);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMAttribute, IID_IXMLDOMAttribute);

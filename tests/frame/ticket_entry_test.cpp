@@ -1,0 +1,263 @@
+#include <QoPTPCParser.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_com.h"
+#include "qo_test_xml.h"
+
+namespace {
+
+using qo_test::Text;
+using qo_test::Ticket;
+using TicketPtr = std::unique_ptr<PrintTicketData>;
+
+TicketPtr Read(const std::string& xml) {
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  return TicketPtr(getPrintTicket(stream));
+}
+
+void ExpectDefaults(const PrintTicketData& ticket) {
+  EXPECT_TRUE(ticket.parameterInits.empty());
+  EXPECT_TRUE(ticket.features.empty());
+  EXPECT_TRUE(ticket.properties.empty());
+  EXPECT_EQ(ticket.copies, 1);
+  EXPECT_TRUE(ticket.devmodeSnapshot.IsEmpty());
+  EXPECT_TRUE(ticket.mediaSizeName.IsEmpty());
+  for (std::int32_t field : {ticket.collate, ticket.duplex, ticket.inputBin, ticket.orientation,
+                             ticket.pageScaling, ticket.trueTypeFontMode,
+                             ticket.deviceFontSubstitution, ticket.outputColor,
+                             ticket.deviceBitsPerPixel, ticket.driverBitsPerPixel,
+                             ticket.mediaWidth, ticket.mediaHeight, ticket.resolutionX,
+                             ticket.resolutionY}) {
+    EXPECT_EQ(field, 0);
+  }
+}
+
+const std::string kLandscape =
+    "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/></psf:Feature>";
+
+class TicketEntry : public ::testing::Test {
+ protected:
+  qo_test::ComScope com_;
+  qo_test::FailpointScope disarm_;
+};
+
+TEST_F(TicketEntry, GivesDefaultsWhenThereIsNothingToRead) {
+  ExpectDefaults(*TicketPtr(getPrintTicket(nullptr)));
+  const char* documents[] = {
+      "",
+      "<psf:PrintTicket",
+      "not xml at all",
+      "<a/><b/>",
+      "<psf:PrintTicket xmlns:psf=\"urn:x\"/>",
+      "<psf:PrintTicket xmlns:psf=\"urn:x\"><!-- only a comment --></psf:PrintTicket>",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    ExpectDefaults(*Read(document));
+  }
+}
+
+TEST_F(TicketEntry, GivesDefaultsWithoutComOnTheThread) {
+  std::string xml = Ticket(kLandscape);
+  std::thread([&] { ExpectDefaults(*Read(xml)); }).join();
+}
+
+TEST_F(TicketEntry, ReadsTheRoadOfOneTicket) {
+  TicketPtr ticket = Read(Ticket(kLandscape));
+  ASSERT_EQ(ticket->features.size(), 1u);
+  EXPECT_EQ(Text(ticket->features[0].name), u"psk:PageOrientation");
+  ASSERT_EQ(ticket->features[0].options.size(), 1u);
+  EXPECT_EQ(Text(ticket->features[0].options[0].name), u"psk:Landscape");
+  EXPECT_EQ(ticket->orientation, 0);
+  EXPECT_EQ(ticket->copies, 1);
+}
+
+TEST_F(TicketEntry, RewindsAStreamReadToItsEnd) {
+  std::string xml = Ticket(
+      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Portrait\"/></psf:Feature>");
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  LARGE_INTEGER zero{};
+  ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_END, nullptr), S_OK);
+  TicketPtr ticket(getPrintTicket(stream));
+  EXPECT_EQ(ticket->orientation, 1);
+}
+
+TEST_F(TicketEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
+  const std::string other =
+      " xmlns:p=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"";
+  std::string xml = Ticket(
+      "<psf:feature name=\"lower\"/>"
+      "<PSF:FEATURE xmlns:PSF=\"http://schemas.microsoft.com/windows/2003/08/printing/"
+      "printschemaframework\" name=\"upper\"/>"
+      "<p:Feature" + other + " name=\"other prefix\"/>"
+      "<Feature xmlns=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\""
+      " name=\"default namespace\"/>"
+      "text<!-- comment --><?pi data?>"
+      "<psf:Property name=\"outer\"><psf:Feature name=\"nested\"/></psf:Property>"
+      "<psf:ParameterDef name=\"not a ticket element\"/>"
+      "<psf:PARAMETERINIT name=\"psk:JobCopiesAllDocuments\">"
+      "<psf:Value xsi:type=\"xsd:integer\">4</psf:Value></psf:PARAMETERINIT>");
+  TicketPtr ticket = Read(xml);
+  ASSERT_EQ(ticket->features.size(), 2u);
+  EXPECT_EQ(Text(ticket->features[0].name), u"lower");
+  EXPECT_EQ(Text(ticket->features[1].name), u"upper");
+  ASSERT_EQ(ticket->properties.size(), 1u);
+  EXPECT_EQ(Text(ticket->properties[0].name), u"outer");
+  EXPECT_TRUE(ticket->properties[0].properties.empty());
+  ASSERT_EQ(ticket->parameterInits.size(), 1u);
+  EXPECT_EQ(ticket->copies, 4);
+}
+
+TEST_F(TicketEntry, LaterFeaturesOverwriteWhatEarlierOnesSet) {
+  TicketPtr ticket = Read(Ticket(
+      "<psf:Feature name=\"psk:JobDuplexAllDocumentsContiguously\">"
+      "<psf:Option name=\"psk:TwoSidedLongEdge\"/></psf:Feature>"
+      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Portrait\"/></psf:Feature>"
+      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:ReverseLandscape\"/>"
+      "</psf:Feature>"
+      "<psf:Feature name=\"psk:JobDuplexAllDocumentsContiguously\">"
+      "<psf:Option name=\"psk:Unlisted\"/></psf:Feature>"));
+  EXPECT_EQ(ticket->features.size(), 4u);
+  EXPECT_EQ(ticket->orientation, 2);
+  EXPECT_EQ(ticket->duplex, 2);
+}
+
+TEST_F(TicketEntry, ReadsACapabilitiesDocumentAsFarAsATicketGoes) {
+  TicketPtr ticket = Read(qo_test::Capabilities(
+      "<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>" + kLandscape +
+      "<psf:Property name=\"psf:PrintSchemaVersion\"/>"));
+  EXPECT_TRUE(ticket->parameterInits.empty());
+  EXPECT_EQ(ticket->features.size(), 1u);
+  EXPECT_EQ(ticket->properties.size(), 1u);
+}
+
+TEST_F(TicketEntry, ReturnsDistinctDeepCopies) {
+  std::string xml = Ticket(
+      "<psf:Property name=\"a\"><psf:Property name=\"b\"><psf:Value>deep</psf:Value>"
+      "</psf:Property></psf:Property>");
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  TicketPtr first(getPrintTicket(stream));
+  TicketPtr second(getPrintTicket(stream));
+  ASSERT_NE(first.get(), second.get());
+  ASSERT_EQ(second->properties.size(), 1u);
+  first.reset();
+  ASSERT_EQ(second->properties[0].properties.size(), 1u);
+  EXPECT_EQ(Text(second->properties[0].properties[0].value.text), u"deep");
+}
+
+// What the host sees when a platform call fails, and that it leaks nothing
+// and leaves the stream's references as they were.
+constexpr HRESULT kInjected = static_cast<HRESULT>(0x8004DEADu);
+
+struct FailureCase {
+  const char* label;
+  QoFailOp op;
+  unsigned long nth;
+  bool errorInfo;       // the failing object supports error information
+  HRESULT raised;       // the _com_error that leaves getPrintTicket, S_OK for none
+  bool expectInfo;      // ... carrying the error information
+  std::size_t features;    // otherwise, what the record holds
+  std::size_t properties;
+  bool setsLastError;   // the HRESULT becomes the thread's last-error value
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+
+class TicketFailure : public TicketEntry, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TicketFailure, EndsAsTheConventionsSay) {
+  const FailureCase& c = GetParam();
+  IStreamPtr stream = qo_test::StreamOf(Ticket(kLandscape + "<psf:Property name=\"p\"/>"));
+  ULONG refs = qo_test::RefCount(stream);
+  qo_test::LiveCounts live;
+  SetLastError(0);
+  QoFailure fail;
+  fail.hr = kInjected;
+  fail.nth = c.nth;
+  fail.errorInfo = c.errorInfo;
+  fail.description = WSTR("injected");
+  QoFailArm(c.op, &fail);
+  TicketPtr ticket;
+  HRESULT raised = S_OK;
+  bool withInfo = false;
+  try {
+    ticket.reset(getPrintTicket(stream));
+  } catch (const _com_error& error) {
+    raised = error.Error();
+    IErrorInfo* info = error.ErrorInfo();
+    withInfo = info != nullptr;
+    if (info != nullptr) info->Release();
+  }
+  unsigned long fired = QoFailFired(c.op);
+  QoFailDisarmAll();
+  EXPECT_EQ(fired, 1u) << "the failpoint did not fire";
+  EXPECT_EQ(raised, c.raised);
+  EXPECT_EQ(withInfo, c.expectInfo);
+  if (ticket) {
+    EXPECT_EQ(ticket->features.size(), c.features);
+    EXPECT_EQ(ticket->properties.size(), c.properties);
+  }
+  EXPECT_EQ(GetLastError(), c.setsLastError ? static_cast<DWORD>(kInjected) : 0u);
+  EXPECT_EQ(qo_test::RefCount(stream), refs);
+  qo_test::ClearErrorInfo();
+  live.ExpectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, TicketFailure,
+    ::testing::Values(
+        // The walk's own checked calls reach the host, with the error
+        // information only when the failing object supports it.
+        FailureCase{"root_hasChildNodes_with_info", QoFailOp::NodeHasChildNodes, 1, true,
+                    kInjected, true, 0, 0, false},
+        FailureCase{"root_hasChildNodes_without_info", QoFailOp::NodeHasChildNodes, 1, false,
+                    kInjected, false, 0, 0, false},
+        FailureCase{"child_list_length", QoFailOp::ListLength, 1, true, kInjected, true, 0, 0,
+                    false},
+        // So do the checked calls of the loading.
+        FailureCase{"setProperty", QoFailOp::DocSetProperty, 1, true, kInjected, true, 0, 0, false},
+        FailureCase{"load", QoFailOp::DocLoad, 1, true, kInjected, true, 0, 0, false},
+        FailureCase{"load_argument_copy", QoFailOp::VariantCopy, 1, true, kInjected, false, 0, 0,
+                    false},
+        // The failed conversion itself leaves its reason as the last error.
+        FailureCase{"property_name_conversion", QoFailOp::AnsiConversion, 1, false, kInjected,
+                    false, 0, 0, true},
+        FailureCase{"property_name_allocation", QoFailOp::BstrAlloc, 1, false, E_OUTOFMEMORY,
+                    false, 0, 0, false},
+        // Creation failures and the unchecked calls give what could be read.
+        FailureCase{"creation", QoFailOp::CoCreateInstance, 1, false, S_OK, false, 0, 0, false},
+        FailureCase{"running", QoFailOp::OleRun, 1, false, S_OK, false, 0, 0, false},
+        FailureCase{"document_interface", QoFailOp::QueryDocument2, 1, false, S_OK, false, 0, 0,
+                    false},
+        FailureCase{"async", QoFailOp::DocPutAsync, 1, false, S_OK, false, 1, 1, false},
+        FailureCase{"root", QoFailOp::DocDocumentElement, 1, false, S_OK, false, 0, 0, false},
+        FailureCase{"child_list", QoFailOp::NodeChildNodes, 1, false, S_OK, false, 0, 0, false},
+        FailureCase{"first_child_item", QoFailOp::ListItem, 1, false, S_OK, false, 0, 1, false},
+        FailureCase{"first_child_name", QoFailOp::NodeNodeName, 1, false, S_OK, false, 0, 1,
+                    false},
+        // Inside a reader a failure costs only that element and is left as
+        // the thread's last-error value.
+        FailureCase{"feature_hasChildNodes", QoFailOp::NodeHasChildNodes, 2, true, S_OK, false, 0,
+                    1, true},
+        FailureCase{"feature_name_lookup", QoFailOp::MapGetNamedItem, 1, true, S_OK, false, 0, 1,
+                    true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+TEST_F(TicketEntry, IgnoresAFailingRewind) {
+  std::string xml = Ticket(kLandscape);
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  QoFailure fail;
+  QoFailArm(QoFailOp::StreamSeek, &fail);
+  TicketPtr fromStart(getPrintTicket(stream));
+  EXPECT_EQ(fromStart->features.size(), 1u);
+  QoFailArm(QoFailOp::StreamSeek, &fail);
+  TicketPtr fromEnd(getPrintTicket(stream));  // read from where the last load left it
+  ExpectDefaults(*fromEnd);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <comdef.h>
+#include <msxml6.h>
+#include <windows.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_com.h"
+
+namespace {
+
+TEST(CoInitializeEx, IsCountedPerThreadAndRemembersTheModel) {
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
+  std::thread([] {
+    // Another thread starts uninitialised and may pick its own model.
+    IUnknown* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    CoUninitialize();
+  }).join();
+  CoUninitialize();
+  CoUninitialize();
+  IUnknown* object = reinterpret_cast<IUnknown*>(1);
+  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown,
+                             reinterpret_cast<void**>(&object)),
+            CO_E_NOTINITIALIZED);
+  EXPECT_EQ(object, nullptr);
+}
+
+struct CreateCase {
+  const char* label;
+  const CLSID* clsid;
+  DWORD context;
+  const IID* iid;
+  bool withOuter;
+  HRESULT expected;
+};
+
+const GUID kUnknownClass = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+TEST(CoCreateInstance, AnswersByClassContextAndInterface) {
+  qo_test::ComScope com;
+  qo_test::LiveCounts live;
+  qo_test::FakeObject* outer = new qo_test::FakeObject(false);
+  const CreateCase cases[] = {
+      {"document as IUnknown, context 23", &CLSID_DOMDocument60, 23, &IID_IUnknown, false, S_OK},
+      {"document as IXMLDOMDocument2", &CLSID_DOMDocument60, CLSCTX_INPROC_SERVER,
+       &IID_IXMLDOMDocument2, false, S_OK},
+      {"unknown class", &kUnknownClass, CLSCTX_ALL, &IID_IUnknown, false, REGDB_E_CLASSNOTREG},
+      {"local server only", &CLSID_DOMDocument60, CLSCTX_LOCAL_SERVER, &IID_IUnknown, false,
+       REGDB_E_CLASSNOTREG},
+      {"unknown interface", &CLSID_DOMDocument60, CLSCTX_ALL, &kUnknownClass, false,
+       E_NOINTERFACE},
+      {"aggregation", &CLSID_DOMDocument60, CLSCTX_ALL, &IID_IUnknown, true,
+       CLASS_E_NOAGGREGATION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    IUnknown* object = nullptr;
+    HRESULT hr = CoCreateInstance(*c.clsid, c.withOuter ? outer : nullptr, c.context, *c.iid,
+                                  reinterpret_cast<void**>(&object));
+    EXPECT_EQ(hr, c.expected);
+    EXPECT_EQ(object != nullptr, SUCCEEDED(hr));
+    if (object != nullptr) {
+      EXPECT_EQ(OleRun(object), S_OK);
+      object->Release();
+    }
+  }
+  outer->Release();
+  live.ExpectUnchanged();
+}
+
+TEST(CoCreateInstance, FailpointsOfCreationAndRunning) {
+  qo_test::ComScope com;
+  qo_test::FailpointScope disarm;
+  QoFailure fail;
+  fail.hr = E_OUTOFMEMORY;
+  QoFailArm(QoFailOp::CoCreateInstance, &fail);
+  IUnknown* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown,
+                             reinterpret_cast<void**>(&object)),
+            E_OUTOFMEMORY);
+  ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown,
+                             reinterpret_cast<void**>(&object)),
+            S_OK);
+  QoFailArm(QoFailOp::OleRun, &fail);
+  EXPECT_EQ(OleRun(object), E_OUTOFMEMORY);
+  EXPECT_EQ(OleRun(object), S_OK);
+  object->Release();
+  EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
+}
+
+TEST(ErrorInfo, IsPerThreadAndHandedOverOnce) {
+  ICreateErrorInfo* create = nullptr;
+  ASSERT_EQ(CreateErrorInfo(&create), S_OK);
+  create->SetDescription(const_cast<LPOLESTR>(WSTR("broken")));
+  create->SetGUID(IID_IXMLDOMNode);
+  IErrorInfoPtr info(create);
+  create->Release();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(SetErrorInfo(0, info), S_OK);
+
+  std::thread([] {
+    IErrorInfo* other = nullptr;
+    EXPECT_EQ(GetErrorInfo(0, &other), S_FALSE);
+    EXPECT_EQ(other, nullptr);
+  }).join();
+
+  IErrorInfo* taken = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &taken), S_OK);
+  EXPECT_EQ(taken, info.GetInterfacePtr());
+  BSTR description = nullptr;
+  EXPECT_EQ(taken->GetDescription(&description), S_OK);
+  EXPECT_EQ(std::u16string(description), u"broken");
+  SysFreeString(description);
+  GUID guid;
+  taken->GetGUID(&guid);
+  EXPECT_TRUE(IsEqualGUID(guid, IID_IXMLDOMNode));
+  taken->Release();
+  EXPECT_EQ(GetErrorInfo(0, &taken), S_FALSE);
+}
+
+TEST(ErrorInfo, ThreadEndReleasesWhatItHeld) {
+  qo_test::LiveCounts live;
+  std::thread([] {
+    ICreateErrorInfo* create = nullptr;
+    ASSERT_EQ(CreateErrorInfo(&create), S_OK);
+    IErrorInfoPtr info(create);
+    create->Release();
+    SetErrorInfo(0, info);
+  }).join();
+  live.ExpectUnchanged();
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Loading: encodings, parse errors, how the stream is read, and documents
+// built to attack the parser.
+#include "dom_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+
+namespace dom_test {
+namespace {
+
+// A stream that hands out at most `piece` bytes per Read and, optionally,
+// fails once `failAt` bytes have been read. It offers ISequentialStream
+// only.
+class TrickleStream final : public ISequentialStream {
+ public:
+  TrickleStream(std::string data, ULONG piece, std::size_t failAt = std::string::npos,
+                HRESULT failure = STG_E_READFAULT)
+      : data_(std::move(data)), piece_(piece), failAt_(failAt), failure_(failure) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    ++reads_;
+    if (read != nullptr) *read = 0;
+    if (position_ >= failAt_) return failure_;
+    std::size_t n = std::min<std::size_t>({size, piece_, data_.size() - position_, failAt_ - position_});
+    std::memcpy(buffer, data_.data() + position_, n);
+    position_ += n;
+    if (read != nullptr) *read = static_cast<ULONG>(n);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+  ULONG refs() const { return refs_; }
+  int reads() const { return reads_; }
+
+ private:
+  std::string data_;
+  ULONG piece_;
+  std::size_t failAt_;
+  HRESULT failure_;
+  std::size_t position_ = 0;
+  ULONG refs_ = 1;
+  int reads_ = 0;
+};
+
+std::string RootText(IXMLDOMDocument2* document) {
+  Ptr<IXMLDOMElement> root;
+  if (document->get_documentElement(root.put()) != S_OK) return "(no root)";
+  Bstr attribute(u"a");
+  VARIANT value;
+  VariantInit(&value);
+  root->getAttribute(attribute.get(), &value);
+  std::string text = TextOf(root.get());
+  if (value.vt == VT_BSTR) text += "|" + Utf8({value.bstrVal, SysStringLen(value.bstrVal)});
+  VariantClear(&value);
+  return text;
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (char16_t c : text) {
+    char high = static_cast<char>(c >> 8);
+    char low = static_cast<char>(c & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+using Encodings = DomTest;
+
+TEST_F(Encodings, DecodeToTheSameText) {
+  const char kExpected[] = "\xC3\xA9\xE2\x82\xAC x|\xC3\xA9";  // "é€ x|é"
+  const std::u16string kUtf16Doc = u"\xFEFF<?xml version='1.0' encoding='UTF-16'?><r a='\u00E9'>\u00E9\u20AC x</r>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"UTF-8", "<r a='\xC3\xA9'>\xC3\xA9\xE2\x82\xAC x</r>"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF<?xml version='1.0'?><r a='\xC3\xA9'>\xC3\xA9\xE2\x82\xAC x</r>"},
+      {"UTF-16LE with BOM", Utf16Bytes(kUtf16Doc, false)},
+      {"UTF-16BE with BOM", Utf16Bytes(kUtf16Doc, true)},
+      {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
+      {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r a='\xE9'>\xE9\x80 x</r>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HRESULT hr = E_FAIL;
+    Ptr<IXMLDOMDocument2> document = Load(c.bytes, &hr);
+    EXPECT_EQ(hr, S_OK) << ParseErrorOf(document.get()).reason;
+    EXPECT_EQ(RootText(document.get()), kExpected);
+  }
+}
+
+TEST_F(Encodings, LoadXmlIgnoresTheDeclaredEncoding) {
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  for (const char16_t* text : {u"<?xml version='1.0' encoding='UTF-8'?><r a='\u00E9'>\u00E9\u20AC x</r>",
+                               u"\xFEFF<?xml version='1.0' encoding='ISO-8859-1'?><r a='\u00E9'>\u00E9\u20AC x</r>",
+                               u"<r a='\u00E9'>\u00E9\u20AC x</r>"}) {
+    SCOPED_TRACE(Utf8(text));
+    Bstr xml(text);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    EXPECT_EQ(document->loadXML(xml.get(), &loaded), S_OK) << ParseErrorOf(document.get()).reason;
+    EXPECT_EQ(loaded, VARIANT_TRUE);
+    EXPECT_EQ(RootText(document.get()), "\xC3\xA9\xE2\x82\xAC x|\xC3\xA9");
+  }
+  for (const char16_t* text : {u"<r>", u"", static_cast<const char16_t*>(nullptr)}) {
+    Bstr xml(text == nullptr ? std::u16string_view() : text);
+    BSTR value = text == nullptr ? nullptr : xml.get();
+    VARIANT_BOOL loaded = VARIANT_TRUE;
+    EXPECT_EQ(document->loadXML(value, &loaded), S_FALSE);
+    EXPECT_EQ(loaded, VARIANT_FALSE);
+    EXPECT_EQ(RootText(document.get()), "(no root)");
+  }
+}
+
+TEST_F(Encodings, MalformedBytesDoNotLoad) {
+  const std::string kCases[] = {
+      "<r>\xC3\x28</r>",
+      "<r>\xED\xA0\x80</r>",
+      std::string("<r>a\0b</r>", 10),
+      std::string("<r a='\0'/>", 10),
+      "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>",
+      "<?xml version='1.0' encoding='no-such-encoding'?><r/>",
+  };
+  for (const std::string& bytes : kCases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    HRESULT hr = S_OK;
+    Ptr<IXMLDOMDocument2> document = Load(bytes, &hr);
+    EXPECT_EQ(hr, S_FALSE);
+    ParseErrorInfo error = ParseErrorOf(document.get());
+    EXPECT_LT(error.code, 0);
+    EXPECT_FALSE(error.reason.empty());
+  }
+}
+
+using Loading = DomTest;
+
+TEST_F(Loading, ParseErrorGivesReasonLineAndColumn) {
+  Ptr<IXMLDOMDocument2> document = Load("<r>\n  <a></b>\n</r>");
+  ParseErrorInfo error = ParseErrorOf(document.get());
+  EXPECT_EQ(static_cast<std::uint32_t>(error.code), 0xC00CE000u | 76u);  // a tag mismatch
+  EXPECT_EQ(error.reason, "Opening and ending tag mismatch: a line 2 and b");
+  EXPECT_EQ(error.line, 2);
+  EXPECT_EQ(error.linepos, 10);
+
+  Ptr<IXMLDOMParseError> parseError;
+  ASSERT_EQ(document->get_parseError(parseError.put()), S_OK);
+  LONG filepos = 0;
+  EXPECT_EQ(parseError->get_filepos(&filepos), S_OK);
+  EXPECT_GT(filepos, 0);
+  Bstr url;
+  EXPECT_EQ(parseError->get_url(url.put()), S_OK);
+  EXPECT_EQ(url.utf8(), "");
+
+  document = Load("<r/>");
+  error = ParseErrorOf(document.get());
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(error.reason, "");
+}
+
+TEST_F(Loading, ReadsFromTheCurrentPositionWithoutSeeking) {
+  const std::string kBytes = "garbage<r>x</r>";
+  Ptr<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>(kBytes.data()),
+                                        static_cast<UINT>(kBytes.size())));
+  LARGE_INTEGER move;
+  move.QuadPart = 7;
+  ASSERT_EQ(stream->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  EXPECT_EQ(LoadStream(document.get(), stream.get()), S_OK);
+  EXPECT_EQ(RootText(document.get()), "x");
+  ULARGE_INTEGER position;
+  move.QuadPart = 0;
+  ASSERT_EQ(stream->Seek(move, STREAM_SEEK_CUR, &position), S_OK);
+  EXPECT_EQ(position.QuadPart, kBytes.size());
+}
+
+TEST_F(Loading, ReadsSmallPiecesAndKeepsNoReference) {
+  TrickleStream stream("<r a='1'>te&amp;xt</r>", 1);
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  EXPECT_EQ(LoadStream(document.get(), &stream), S_OK);
+  EXPECT_EQ(RootText(document.get()), "te&xt|1");
+  EXPECT_EQ(stream.refs(), 1u);
+  EXPECT_GT(stream.reads(), 20);
+}
+
+TEST_F(Loading, FailingReadEndsTheLoad) {
+  const std::string kDocument = "<r>" + std::string(200000, 'x') + "</r>";
+  for (std::size_t failAt : {std::size_t{0}, std::size_t{2}, std::size_t{100000}}) {
+    SCOPED_TRACE(failAt);
+    TrickleStream stream(kDocument, 4096, failAt);
+    Ptr<IXMLDOMDocument2> document = Load("<old/>");
+    EXPECT_EQ(LoadStream(document.get(), &stream), S_FALSE);
+    EXPECT_EQ(RootText(document.get()), "(no root)");
+    ParseErrorInfo error = ParseErrorOf(document.get());
+    EXPECT_EQ(error.code, STG_E_READFAULT);
+    EXPECT_EQ(error.reason, "The stream could not be read.");
+    EXPECT_EQ(stream.refs(), 1u);
+  }
+}
+
+TEST_F(Loading, NotLoadingDropsThePreviousTree) {
+  Ptr<IXMLDOMDocument2> document = Load("<old>x</old>");
+  Ptr<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>("<new>"), 5));
+  EXPECT_EQ(LoadStream(document.get(), stream.get()), S_FALSE);
+  EXPECT_EQ(RootText(document.get()), "(no root)");
+  EXPECT_EQ(Walk(document.get()), "#document\n");
+}
+
+TEST_F(Loading, SourceMustBeAStream) {
+  Ptr<IXMLDOMDocument2> document = Load("<old/>");
+  auto* notAStream = new qo_test::FakeObject(false);
+  VARIANT sources[4];
+  for (VARIANT& source : sources) VariantInit(&source);
+  sources[1].vt = VT_BSTR;
+  sources[1].bstrVal = SysAllocString(u"<r/>");
+  sources[2].vt = VT_UNKNOWN;
+  sources[2].punkVal = notAStream;
+  sources[3].vt = VT_UNKNOWN;
+  sources[3].punkVal = nullptr;
+  for (VARIANT& source : sources) {
+    VARIANT_BOOL loaded = VARIANT_TRUE;
+    qo_test::ClearErrorInfo();
+    EXPECT_EQ(document->load(source, &loaded), E_INVALIDARG);
+    EXPECT_EQ(loaded, VARIANT_FALSE);
+    EXPECT_EQ(SupportsErrorInfo(document.get(), IID_IXMLDOMDocument), S_OK);
+    EXPECT_EQ(RootText(document.get()), "");
+  }
+  VariantClear(&sources[1]);
+  EXPECT_EQ(notAStream->refs(), 1u);
+  notAStream->Release();
+}
+
+// The push parser hands a long section over in pieces, and two sections
+// next to each other back to back; each section stays one node.
+TEST_F(Loading, CdataSectionsSurviveSmallPieces) {
+  std::string content;
+  while (content.size() < 10000) content += "x>]<![CDATA[ ";
+  const std::string kDocument = "<r><![CDATA[" + content + "]]><![CDATA[second]]><![CDATA[]]>" + "<![CDATA[" +
+                                content + "]]>tail</r>";
+  for (ULONG piece : {1u, 7u, 301u, 4096u}) {
+    SCOPED_TRACE(piece);
+    TrickleStream stream(kDocument, piece);
+    Ptr<IXMLDOMDocument2> document = NewDocument();
+    ASSERT_EQ(LoadStream(document.get(), &stream), S_OK) << ParseErrorOf(document.get()).reason;
+    EXPECT_EQ(Walk(document.get()), "#document\n  <r>\n    C\"" + content + "\"\n    C\"second\"\n    C\"\"\n    C\"" +
+                                        content + "\"\n    T\"tail\"\n");
+  }
+}
+
+TEST_F(Loading, LongTextsAndManyNodesSurviveSmallPieces) {
+  std::string document = "<r>";
+  std::string expected = "#document\n  <r>\n";
+  for (int i = 0; i < 300; ++i) {
+    std::string text = std::string(static_cast<std::size_t>(i * 7), 'a') + "&amp;\xC3\xA9";
+    document += "<e n='" + std::to_string(i) + "'>" + text + "</e>";
+    expected += "    <e n=\"" + std::to_string(i) + "\">\n      T\"" +
+                std::string(static_cast<std::size_t>(i * 7), 'a') + "&\xC3\xA9\"\n";
+  }
+  document += "</r>";
+  TrickleStream stream(document, 333);
+  Ptr<IXMLDOMDocument2> loaded = NewDocument();
+  ASSERT_EQ(LoadStream(loaded.get(), &stream), S_OK);
+  EXPECT_EQ(Walk(loaded.get()), expected);
+}
+
+// Documents made to exhaust, escape or crash the parser: each is refused
+// quickly, silently and without leaking.
+class Hostile : public DomTestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(Hostile, IsRefusedQuicklyAndSilently) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto start = std::chrono::steady_clock::now();
+  HRESULT hr = S_OK;
+  VARIANT_BOOL loaded = VARIANT_TRUE;
+  Ptr<IXMLDOMDocument2> document = Load(GetParam().second, &hr, &loaded);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(hr, S_FALSE);
+  EXPECT_EQ(loaded, VARIANT_FALSE);
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_LT(ParseErrorOf(document.get()).code, 0);
+}
+
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+std::string BillionLaughs() {
+  std::string text = "<?xml version='1.0'?><!DOCTYPE lolz [<!ENTITY lol 'lol'>";
+  std::string previous = "lol";
+  for (int i = 1; i <= 9; ++i) {
+    std::string name = "lol" + std::to_string(i);
+    text += "<!ENTITY " + name + " '";
+    for (int k = 0; k < 10; ++k) text += "&" + previous + ";";
+    text += "'>";
+    previous = name;
+  }
+  return text + "]><lolz>&lol9;</lolz>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dom, Hostile,
+    testing::Values(std::make_pair("BillionLaughs", BillionLaughs()),
+                    std::make_pair("ExternalEntity",
+                                   std::string("<!DOCTYPE r [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><r>&x;</r>")),
+                    std::make_pair("ExternalDtd", std::string("<!DOCTYPE r SYSTEM 'file:///etc/passwd'><r/>")),
+                    std::make_pair("ParameterEntity",
+                                   std::string("<!DOCTYPE r [<!ENTITY % p SYSTEM 'file:///etc/passwd'>%p;]><r/>")),
+                    std::make_pair("DeepNesting", Nested(100000)),
+                    std::make_pair("InvalidUtf8", std::string("<r>\xFF\xFE\xFD</r>")),
+                    std::make_pair("NulByte", std::string("<r>\0</r>", 8))),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST_F(Loading, DepthLimitIsLibxmlDefault) {
+  HRESULT hr = E_FAIL;
+  Load(Nested(256), &hr);
+  EXPECT_EQ(hr, S_OK);
+  Load(Nested(257), &hr);
+  EXPECT_EQ(hr, S_FALSE);
+}
+
+// A reader opening a FIFO is visible to a writer that opens it without
+// blocking; an entity that names one would also block the load.
+TEST_F(Loading, ExternalEntityIsNeverOpened) {
+  std::filesystem::path fifo = std::filesystem::temp_directory_path() /
+                               ("qo_dom_fifo_" + std::to_string(getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string uri = "file://" + fifo.string();
+  for (const std::string& xml : {"<!DOCTYPE r [<!ENTITY x SYSTEM '" + uri + "'>]><r>&x;</r>",
+                                 "<!DOCTYPE r SYSTEM '" + uri + "'><r/>"}) {
+    std::future<HRESULT> load = std::async(std::launch::async, [&xml] {
+      qo_test::ComScope com;
+      HRESULT hr = E_FAIL;
+      Load(xml, &hr);
+      return hr;
+    });
+    bool finished = load.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(writer, -1) << "the parser opened the file";
+    if (writer >= 0) close(writer);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(load.get(), S_FALSE);
+  }
+  std::filesystem::remove(fifo);
+}
+
+}  // namespace
+}  // namespace dom_test

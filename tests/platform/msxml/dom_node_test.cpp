@@ -1,0 +1,300 @@
+// What each kind of node answers, navigation, lists and attribute maps.
+#include "dom_fixture.h"
+
+namespace dom_test {
+namespace {
+
+const char kDocument[] =
+    R"(<?pi data?><p:r xmlns:p="urn:p" a="1" p:b="2">text<e/><!--c--><![CDATA[d]]></p:r>)";
+
+Ptr<IUnknown> Identity(IUnknown* object) {
+  Ptr<IUnknown> unknown;
+  object->QueryInterface(IID_IUnknown, unknown.put_void());
+  return unknown;
+}
+
+// A node of every kind in kDocument.
+struct Nodes {
+  Ptr<IXMLDOMDocument2> document;
+  Ptr<IXMLDOMNode> root, a, b, xmlns, text, element, comment, cdata, pi;
+
+  Nodes() : document(Load(kDocument)) {
+    Ptr<IXMLDOMElement> rootElement;
+    document->get_documentElement(rootElement.put());
+    root = rootElement.As<IXMLDOMNode>(IID_IXMLDOMNode);
+    Ptr<IXMLDOMNamedNodeMap> map;
+    root->get_attributes(map.put());
+    map->get_item(0, xmlns.put());
+    map->get_item(1, a.put());
+    map->get_item(2, b.put());
+    Ptr<IXMLDOMNodeList> children;
+    root->get_childNodes(children.put());
+    children->get_item(0, text.put());
+    children->get_item(1, element.put());
+    children->get_item(2, comment.put());
+    children->get_item(3, cdata.put());
+    document->get_firstChild(pi.put());
+  }
+};
+
+struct Facts {
+  const char* label;
+  Ptr<IXMLDOMNode> Nodes::*node;  // null: the document
+  const char* name;
+  DOMNodeType type;
+  const char* value;  // null: VT_NULL with S_FALSE
+  const char* prefix;  // null: S_FALSE
+  const char* baseName;
+  const char* uri;
+  bool hasChildren;
+  bool hasAttributes;
+  bool isElement;
+  bool isAttribute;
+};
+
+const Facts kFacts[] = {
+    {"document", nullptr, "#document", NODE_DOCUMENT, nullptr, nullptr, nullptr, nullptr, true, false, false, false},
+    {"element", &Nodes::root, "p:r", NODE_ELEMENT, nullptr, "p", "r", "urn:p", true, true, true, false},
+    {"empty element", &Nodes::element, "e", NODE_ELEMENT, nullptr, nullptr, "e", nullptr, false, true, true, false},
+    {"attribute", &Nodes::a, "a", NODE_ATTRIBUTE, "1", nullptr, "a", nullptr, false, false, false, true},
+    {"prefixed attribute", &Nodes::b, "p:b", NODE_ATTRIBUTE, "2", "p", "b", "urn:p", false, false, false, true},
+    {"declaration", &Nodes::xmlns, "xmlns:p", NODE_ATTRIBUTE, "urn:p", "xmlns", "p",
+     "http://www.w3.org/2000/xmlns/", false, false, false, true},
+    {"text", &Nodes::text, "#text", NODE_TEXT, "text", nullptr, nullptr, nullptr, false, false, false, false},
+    {"comment", &Nodes::comment, "#comment", NODE_COMMENT, "c", nullptr, nullptr, nullptr, false, false, false, false},
+    {"cdata", &Nodes::cdata, "#cdata-section", NODE_CDATA_SECTION, "d", nullptr, nullptr, nullptr, false, false, false,
+     false},
+    {"instruction", &Nodes::pi, "pi", NODE_PROCESSING_INSTRUCTION, "data", nullptr, "pi", nullptr, false, false, false,
+     false},
+};
+
+void ExpectPart(HRESULT (STDMETHODCALLTYPE IXMLDOMNode::*get)(BSTR*), IXMLDOMNode* node, const char* expected,
+                const char* what) {
+  SCOPED_TRACE(what);
+  Bstr part;
+  HRESULT hr = (node->*get)(part.put());
+  if (expected == nullptr) {
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_EQ(part.get(), nullptr);
+  } else {
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(part.utf8(), expected);
+  }
+}
+
+void ExpectFacts(IXMLDOMNode* node, const Facts& facts) {
+  EXPECT_EQ(NameOf(node), facts.name);
+  DOMNodeType type = NODE_INVALID;
+  EXPECT_EQ(node->get_nodeType(&type), S_OK);
+  EXPECT_EQ(type, facts.type);
+
+  VARIANT value;
+  VariantInit(&value);
+  HRESULT hr = node->get_nodeValue(&value);
+  if (facts.value == nullptr) {
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_EQ(value.vt, VT_NULL);
+  } else {
+    EXPECT_EQ(hr, S_OK);
+    ASSERT_EQ(value.vt, VT_BSTR);
+    EXPECT_EQ(Utf8({value.bstrVal, SysStringLen(value.bstrVal)}), facts.value);
+  }
+  VariantClear(&value);
+
+  ExpectPart(&IXMLDOMNode::get_prefix, node, facts.prefix, "prefix");
+  ExpectPart(&IXMLDOMNode::get_baseName, node, facts.baseName, "baseName");
+  ExpectPart(&IXMLDOMNode::get_namespaceURI, node, facts.uri, "namespaceURI");
+
+  VARIANT_BOOL hasChildren = VARIANT_TRUE;
+  EXPECT_EQ(node->hasChildNodes(&hasChildren), facts.hasChildren ? S_OK : S_FALSE);
+  EXPECT_EQ(hasChildren, facts.hasChildren ? VARIANT_TRUE : VARIANT_FALSE);
+
+  Ptr<IXMLDOMNamedNodeMap> map;
+  EXPECT_EQ(node->get_attributes(map.put()), facts.hasAttributes ? S_OK : S_FALSE);
+  EXPECT_EQ(static_cast<bool>(map), facts.hasAttributes);
+
+  Ptr<IUnknown> asElement;
+  EXPECT_EQ(node->QueryInterface(IID_IXMLDOMElement, asElement.put_void()),
+            facts.isElement ? S_OK : E_NOINTERFACE);
+  Ptr<IUnknown> asAttribute;
+  EXPECT_EQ(node->QueryInterface(IID_IXMLDOMAttribute, asAttribute.put_void()),
+            facts.isAttribute ? S_OK : E_NOINTERFACE);
+
+  EXPECT_EQ(SupportsErrorInfo(node, IID_IXMLDOMNode), S_FALSE);
+}
+
+using NodeKinds = DomTest;
+
+TEST_F(NodeKinds, AnswerByKind) {
+  Nodes nodes;
+  for (const Facts& facts : kFacts) {
+    SCOPED_TRACE(facts.label);
+    IXMLDOMNode* node = facts.node == nullptr ? static_cast<IXMLDOMNode*>(nodes.document.get())
+                                              : (nodes.*facts.node).get();
+    ASSERT_NE(node, nullptr);
+    ExpectFacts(node, facts);
+  }
+}
+
+TEST_F(NodeKinds, TextOfContainersJoinsTextAndSections) {
+  Ptr<IXMLDOMDocument2> document = Load("<r>a<![CDATA[b]]><!--c--><?p q?><e>d<f>e</f></e>f</r>");
+  Ptr<IXMLDOMElement> root;
+  document->get_documentElement(root.put());
+  EXPECT_EQ(TextOf(root.get()), "abdef");
+  EXPECT_EQ(TextOf(document.get()), "abdef");
+  Nodes nodes;
+  EXPECT_EQ(TextOf(nodes.a.get()), "1");
+  EXPECT_EQ(TextOf(nodes.comment.get()), "c");
+  EXPECT_EQ(TextOf(nodes.element.get()), "");
+}
+
+TEST_F(NodeKinds, Navigation) {
+  Nodes nodes;
+  Ptr<IXMLDOMNode> node;
+  EXPECT_EQ(nodes.root->get_parentNode(node.put()), S_OK);
+  EXPECT_EQ(Identity(node.get()).get(), Identity(nodes.document.get()).get());
+  EXPECT_EQ(nodes.document->get_parentNode(node.put()), S_FALSE);
+  EXPECT_FALSE(node);
+  EXPECT_EQ(nodes.a->get_parentNode(node.put()), S_FALSE);
+  EXPECT_FALSE(node);
+  EXPECT_EQ(nodes.text->get_parentNode(node.put()), S_OK);
+  EXPECT_EQ(NameOf(node.get()), "p:r");
+
+  EXPECT_EQ(nodes.text->get_previousSibling(node.put()), S_FALSE);
+  EXPECT_FALSE(node);
+  EXPECT_EQ(nodes.text->get_nextSibling(node.put()), S_OK);
+  EXPECT_EQ(NameOf(node.get()), "e");
+  EXPECT_EQ(nodes.comment->get_previousSibling(node.put()), S_OK);
+  EXPECT_EQ(NameOf(node.get()), "e");
+  EXPECT_EQ(nodes.cdata->get_nextSibling(node.put()), S_FALSE);
+  EXPECT_EQ(nodes.pi->get_nextSibling(node.put()), S_OK);
+  EXPECT_EQ(NameOf(node.get()), "p:r");
+  EXPECT_EQ(nodes.root->get_lastChild(node.put()), S_OK);
+  EXPECT_EQ(NameOf(node.get()), "#cdata-section");
+  EXPECT_EQ(nodes.element->get_firstChild(node.put()), S_FALSE);
+  EXPECT_FALSE(node);
+  EXPECT_EQ(nodes.a->get_firstChild(node.put()), S_FALSE);
+  EXPECT_EQ(nodes.a->get_nextSibling(node.put()), S_FALSE);
+
+  Ptr<IXMLDOMDocument> owner;
+  EXPECT_EQ(nodes.text->get_ownerDocument(owner.put()), S_OK);
+  EXPECT_EQ(Identity(owner.get()).get(), Identity(nodes.document.get()).get());
+  EXPECT_EQ(nodes.document->get_ownerDocument(owner.put()), S_FALSE);
+  EXPECT_FALSE(owner);
+}
+
+TEST_F(NodeKinds, NullOutPointersAreInvalid) {
+  Nodes nodes;
+  IXMLDOMNode* node = nodes.root.get();
+  EXPECT_EQ(node->get_nodeName(nullptr), E_INVALIDARG);
+  EXPECT_EQ(node->get_nodeValue(nullptr), E_INVALIDARG);
+  EXPECT_EQ(node->get_childNodes(nullptr), E_INVALIDARG);
+  EXPECT_EQ(node->get_parentNode(nullptr), E_INVALIDARG);
+  EXPECT_EQ(node->hasChildNodes(nullptr), E_INVALIDARG);
+  EXPECT_EQ(node->selectSingleNode(nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(nodes.document->get_documentElement(nullptr), E_INVALIDARG);
+  VARIANT source;
+  VariantInit(&source);
+  EXPECT_EQ(nodes.document->load(source, nullptr), E_INVALIDARG);
+}
+
+TEST_F(NodeKinds, ChildListIndexesAndIterates) {
+  Nodes nodes;
+  Ptr<IXMLDOMNodeList> list;
+  ASSERT_EQ(nodes.root->get_childNodes(list.put()), S_OK);
+  LONG length = 0;
+  EXPECT_EQ(list->get_length(&length), S_OK);
+  EXPECT_EQ(length, 4);
+  Ptr<IXMLDOMNode> item;
+  for (LONG outside : {-1L, 4L, 1000L}) {
+    EXPECT_EQ(list->get_item(outside, item.put()), S_FALSE);
+    EXPECT_FALSE(item);
+  }
+  std::string names;
+  for (int pass = 0; pass < 2; ++pass) {
+    while (list->nextNode(item.put()) == S_OK) names += NameOf(item.get()) + ",";
+    EXPECT_FALSE(item);
+    EXPECT_EQ(list->reset(), S_OK);
+  }
+  EXPECT_EQ(names, "#text,e,#comment,#cdata-section,#text,e,#comment,#cdata-section,");
+
+  for (IXMLDOMNode* childless : {nodes.element.get(), nodes.text.get(), nodes.a.get()}) {
+    ASSERT_EQ(childless->get_childNodes(list.put()), S_OK);
+    EXPECT_EQ(list->get_length(&length), S_OK);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(list->get_item(0, item.put()), S_FALSE);
+  }
+}
+
+TEST_F(NodeKinds, AttributesAreFoundByTheirNameAsWritten) {
+  Ptr<IXMLDOMDocument2> document =
+      Load(R"(<r xmlns:xsi="urn:xsi" xmlns:xs="urn:xsi" xsi:type="t" type="u" Type="v"/>)");
+  Ptr<IXMLDOMElement> root;
+  document->get_documentElement(root.put());
+  Ptr<IXMLDOMNamedNodeMap> map;
+  ASSERT_EQ(root->get_attributes(map.put()), S_OK);
+  LONG length = 0;
+  EXPECT_EQ(map->get_length(&length), S_OK);
+  EXPECT_EQ(length, 5);
+  struct Lookup {
+    const char16_t* name;
+    const char* value;  // null: absent
+  };
+  const Lookup kLookups[] = {
+      {u"xsi:type", "t"}, {u"type", "u"},      {u"Type", "v"},          {u"TYPE", nullptr},
+      {u"xs:type", nullptr}, {u"xmlns:xsi", "urn:xsi"}, {u"", nullptr},
+  };
+  for (const Lookup& lookup : kLookups) {
+    SCOPED_TRACE(Utf8(lookup.name));
+    Bstr name(lookup.name);
+    Ptr<IXMLDOMNode> item;
+    VARIANT value;
+    VariantInit(&value);
+    if (lookup.value == nullptr) {
+      EXPECT_EQ(map->getNamedItem(name.get(), item.put()), S_FALSE);
+      EXPECT_FALSE(item);
+      EXPECT_EQ(root->getAttribute(name.get(), &value), S_FALSE);
+      EXPECT_EQ(value.vt, VT_NULL);
+      continue;
+    }
+    ASSERT_EQ(map->getNamedItem(name.get(), item.put()), S_OK);
+    Ptr<IXMLDOMAttribute> attribute = item.As<IXMLDOMAttribute>(IID_IXMLDOMAttribute);
+    ASSERT_TRUE(attribute);
+    EXPECT_EQ(attribute->get_value(&value), S_OK);
+    EXPECT_EQ(Utf8({value.bstrVal, SysStringLen(value.bstrVal)}), lookup.value);
+    VariantClear(&value);
+    EXPECT_EQ(root->getAttribute(name.get(), &value), S_OK);
+    EXPECT_EQ(Utf8({value.bstrVal, SysStringLen(value.bstrVal)}), lookup.value);
+    VariantClear(&value);
+  }
+  Ptr<IXMLDOMNode> item;
+  EXPECT_EQ(map->getNamedItem(nullptr, item.put()), S_FALSE);
+  EXPECT_EQ(map->get_item(5, item.put()), S_FALSE);
+  EXPECT_EQ(map->get_item(-1, item.put()), S_FALSE);
+  EXPECT_FALSE(item);
+}
+
+TEST_F(NodeKinds, ElementWithoutAttributesHasAnEmptyMap) {
+  Ptr<IXMLDOMDocument2> document = Load("<r/>");
+  Ptr<IXMLDOMElement> root;
+  document->get_documentElement(root.put());
+  Ptr<IXMLDOMNamedNodeMap> map;
+  ASSERT_EQ(root->get_attributes(map.put()), S_OK);
+  LONG length = -1;
+  EXPECT_EQ(map->get_length(&length), S_OK);
+  EXPECT_EQ(length, 0);
+  Bstr tag;
+  EXPECT_EQ(root->get_tagName(tag.put()), S_OK);
+  EXPECT_EQ(tag.utf8(), "r");
+}
+
+TEST_F(NodeKinds, DispatchIsNotOffered) {
+  Nodes nodes;
+  UINT count = 7;
+  EXPECT_EQ(nodes.root->GetTypeInfoCount(&count), E_NOTIMPL);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(nodes.document->Invoke(0, IID_IUnknown, 0, 0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace dom_test

@@ -1,0 +1,109 @@
+// Helpers of the DOM tests: a small interface pointer, loading a document
+// from bytes through a memory stream, and a text dump of a tree.
+#pragma once
+
+#include <windows.h>
+#include <msxml6.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace dom_test {
+
+template <class T>
+class Ptr {
+ public:
+  Ptr() = default;
+  explicit Ptr(T* p) : p_(p) {}
+  Ptr(const Ptr&) = delete;
+  Ptr& operator=(const Ptr&) = delete;
+  Ptr(Ptr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Ptr& operator=(Ptr&& other) noexcept {
+    reset();
+    p_ = std::exchange(other.p_, nullptr);
+    return *this;
+  }
+  ~Ptr() { reset(); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For out parameters; drops what was held.
+  T** put() {
+    reset();
+    return &p_;
+  }
+  void** put_void() { return reinterpret_cast<void**>(put()); }
+  void reset() {
+    if (p_ != nullptr) std::exchange(p_, nullptr)->Release();
+  }
+  template <class U>
+  Ptr<U> As(const IID& iid) const {
+    Ptr<U> other;
+    if (p_ != nullptr) p_->QueryInterface(iid, other.put_void());
+    return other;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Owns a BSTR.
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(std::u16string_view text)
+      : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  ~Bstr() { SysFreeString(b_); }
+  BSTR get() const { return b_; }
+  BSTR* put() {
+    SysFreeString(b_);
+    b_ = nullptr;
+    return &b_;
+  }
+  std::string utf8() const;
+
+ private:
+  BSTR b_ = nullptr;
+};
+
+std::string Utf8(std::u16string_view text);
+std::u16string Utf16(std::string_view ascii);
+
+Ptr<IXMLDOMDocument2> NewDocument();
+
+// Loads bytes through SHCreateMemStream; `hr` and `loaded` report load's
+// answer when given.
+Ptr<IXMLDOMDocument2> Load(const std::string& bytes, HRESULT* hr = nullptr,
+                           VARIANT_BOOL* loaded = nullptr, bool preserveWhiteSpace = false);
+// Loads a stream into an existing document; load's HRESULT.
+HRESULT LoadStream(IXMLDOMDocument2* document, IUnknown* stream);
+
+// One line per node, indented by depth: elements with their namespace and
+// attribute map, texts, sections, comments and instructions with values.
+std::string Walk(IXMLDOMNode* node);
+std::string Walk(IXMLDOMDocument2* document);
+
+struct ParseErrorInfo {
+  LONG code = 0;
+  std::string reason;
+  LONG line = 0;
+  LONG linepos = 0;
+};
+ParseErrorInfo ParseErrorOf(IXMLDOMDocument2* document);
+
+std::string NameOf(IXMLDOMNode* node);
+std::string TextOf(IXMLDOMNode* node);
+
+// The object's answer from ISupportErrorInfo for `iid`; E_NOINTERFACE when
+// it does not offer the interface.
+HRESULT SupportsErrorInfo(IUnknown* object, const IID& iid);
+
+// The description of the thread's error information, taking it.
+std::string TakeErrorDescription();
+
+}  // namespace dom_test

@@ -1,0 +1,234 @@
+// ReadFeature, ReadOption and ReadScoredProperty, with the name rule that
+// they share with ReadProperty and ReadParameterInit.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_com.h"
+#include "qo_test_records.h"
+#include "schema/element_readers.h"
+#include "ticket/ticket_steps.h"
+
+namespace {
+
+using qo_test::IntegerValue;
+using qo_test::Names;
+using qo_test::ReadFirst;
+using qo_test::Text;
+using qo_test::TextValue;
+
+#define QO_PSF_AS(prefix)                                                      \
+  " xmlns:" prefix "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+                   "printschemaframework\""
+
+constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D00Bu);
+
+class ElementReaders : public testing::Test {
+ protected:
+  qo_test::ComScope com_;
+  qo_test::FailpointScope failpoints_;
+
+  static void Arm(QoFailOp op, unsigned long nth, bool errorInfo = false) {
+    QoFailure failure;
+    failure.hr = kFailure;
+    failure.nth = nth;
+    failure.errorInfo = errorInfo;
+    failure.description = WSTR("refused by the test");
+    QoFailArm(op, &failure);
+  }
+};
+
+// Reads one element with the reader of its kind and gives the names that
+// were appended.
+struct NamedReader {
+  const char* element;
+  bool nameRequired;
+  std::function<int(IXMLDOMNode*, std::vector<std::u16string>&)> read;
+};
+
+template <class Record>
+NamedReader Named(const char* element, bool nameRequired, qo_test::Reader<Record> reader) {
+  return {element, nameRequired, [reader](IXMLDOMNode* node, std::vector<std::u16string>& names) {
+            std::vector<Record> list;
+            int result = reader(node, list);
+            names = Names(list);
+            return result;
+          }};
+}
+
+std::vector<NamedReader> NamedReaders() {
+  return {
+      Named<SchemaProperty>("psf:Property", true, &qoptpc::ReadProperty),
+      Named<SchemaFeature>("psf:Feature", true, &qoptpc::ReadFeature),
+      Named<SchemaScoredProperty>("psf:ScoredProperty", true, &qoptpc::ReadScoredProperty),
+      Named<SchemaParameterInit>("psf:ParameterInit", true, &qoptpc::ReadParameterInit),
+      Named<SchemaOption>("psf:Option", false, &qoptpc::ReadOption),
+  };
+}
+
+TEST_F(ElementReaders, NameAttributeIsRequiredExceptByOptions) {
+  struct Case {
+    const char* attributes;
+    bool hasName;
+    std::u16string name;
+  };
+  const Case cases[] = {
+      {"", false, u""},
+      {" other=\"x\"", false, u""},
+      {" Name=\"x\"", false, u""},
+      {" psf:name=\"x\"", false, u""},
+      {" name=\"\"", true, u""},
+      {" other=\"x\" name=\"N\"", true, u"N"},
+  };
+  for (const auto& reader : NamedReaders()) {
+    SCOPED_TRACE(reader.element);
+    std::vector<std::u16string> names;
+    EXPECT_EQ(reader.read(nullptr, names), 0);
+    EXPECT_TRUE(names.empty());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.attributes);
+      std::string body = std::string("<") + reader.element + c.attributes +
+                         "><psf:Value>1</psf:Value></" + reader.element + ">";
+      qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(body);
+      ASSERT_TRUE(node);
+      bool appended = c.hasName || !reader.nameRequired;
+      EXPECT_EQ(reader.read(node, names), appended ? 1 : 0);
+      EXPECT_EQ(names,
+                appended ? std::vector<std::u16string>{c.name} : std::vector<std::u16string>{});
+    }
+  }
+}
+
+TEST_F(ElementReaders, FeatureTakesOnlyItsPropertiesAndOptions) {
+  auto outcome = ReadFirst<SchemaFeature>(
+      &qoptpc::ReadFeature,
+      "<psf:Feature name=\"F\"><psf:Option name=\"A\"/><psf:Property name=\"P\"/>"
+      "<psf:Option name=\"B\"/><psf:Feature name=\"Inner\"><psf:Option name=\"C\"/></psf:Feature>"
+      "<!--comment--><psf:Value>v</psf:Value><psf:ScoredProperty name=\"S\"/>"
+      "<psf:ParameterRef name=\"R\"/>text</psf:Feature>");
+  EXPECT_EQ(outcome.result, 1);
+  ASSERT_EQ(outcome.list.size(), 1u);
+  const SchemaFeature& feature = outcome.list[0];
+  EXPECT_EQ(Names(feature.properties), std::vector<std::u16string>{u"P"});
+  EXPECT_EQ(Names(feature.options), (std::vector<std::u16string>{u"A", u"B"}));
+  EXPECT_TRUE(feature.options[0].scoredProperties.empty());
+}
+
+TEST_F(ElementReaders, ChildNamesIgnoreCaseButNotThePrefix) {
+  auto outcome = ReadFirst<SchemaFeature>(
+      &qoptpc::ReadFeature,
+      "<psf:Feature name=\"F\"><PSF:OPTION" QO_PSF_AS("PSF") " name=\"A\">"
+      "<psf:scoredproperty name=\"S\"/><Psf:property" QO_PSF_AS("Psf") " name=\"P\"/></PSF:OPTION>"
+      "<o:Option" QO_PSF_AS("o") " name=\"B\"/><psf:PROPERTY name=\"Q\"/></psf:Feature>");
+  ASSERT_EQ(outcome.list.size(), 1u);
+  const SchemaFeature& feature = outcome.list[0];
+  EXPECT_EQ(Names(feature.properties), std::vector<std::u16string>{u"Q"});
+  ASSERT_EQ(Names(feature.options), std::vector<std::u16string>{u"A"});
+  EXPECT_EQ(Names(feature.options[0].scoredProperties), std::vector<std::u16string>{u"S"});
+  EXPECT_EQ(Names(feature.options[0].properties), std::vector<std::u16string>{u"P"});
+}
+
+TEST_F(ElementReaders, OptionKeepsEachKindInItsOwnOrder) {
+  auto outcome = ReadFirst<SchemaOption>(
+      &qoptpc::ReadOption,
+      "<psf:Option><psf:ScoredProperty name=\"S1\"/><psf:Property name=\"P1\"/>"
+      "<psf:ScoredProperty name=\"S2\"/><psf:Option name=\"Inner\"/><psf:Property name=\"P2\"/>"
+      "<psf:ScoredProperty><psf:Value>1</psf:Value></psf:ScoredProperty>"
+      "<psf:ScoredProperty name=\"S3\"><psf:ParameterRef name=\"psk:R\"/></psf:ScoredProperty>"
+      "<psf:Value>v</psf:Value></psf:Option>");
+  EXPECT_EQ(outcome.result, 1);
+  ASSERT_EQ(outcome.list.size(), 1u);
+  const SchemaOption& option = outcome.list[0];
+  EXPECT_EQ(Text(option.name), u"");
+  EXPECT_EQ(option.constraint, OptionConstraint::None);
+  EXPECT_EQ(Names(option.scoredProperties), (std::vector<std::u16string>{u"S1", u"S2", u"S3"}));
+  EXPECT_EQ(Names(option.properties), (std::vector<std::u16string>{u"P1", u"P2"}));
+  // A scored property whose value is a parameter reference has the default.
+  qo_test::ExpectValue(option.scoredProperties[2].value, TextValue(WSTR("")));
+}
+
+TEST_F(ElementReaders, ConstrainedKeywordsAreComparedExactly) {
+  struct Case {
+    const char* attribute;
+    OptionConstraint constraint;
+  };
+  const Case cases[] = {
+      {"", OptionConstraint::None},
+      {" constrained=\"\"", OptionConstraint::None},
+      {" constrained=\"psk:None\"", OptionConstraint::None},
+      {" constrained=\"psk:PrintTicketSettings\"", OptionConstraint::PrintTicketSettings},
+      {" constrained=\"psk:AdminSettings\"", OptionConstraint::AdminSettings},
+      {" constrained=\"psk:DeviceSettings\"", OptionConstraint::DeviceSettings},
+      {" constrained=\"psk:adminsettings\"", OptionConstraint::None},
+      {" constrained=\"AdminSettings\"", OptionConstraint::None},
+      {" Constrained=\"psk:AdminSettings\"", OptionConstraint::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    auto outcome = ReadFirst<SchemaOption>(
+        &qoptpc::ReadOption, std::string("<psf:Option name=\"O\"") + c.attribute + "/>");
+    ASSERT_EQ(outcome.list.size(), 1u);
+    EXPECT_EQ(outcome.list[0].constraint, c.constraint);
+  }
+}
+
+// The second scored property's value element exists, but its text cannot be
+// read: that scored property is lost, its option is not.
+TEST_F(ElementReaders, UnreadableScoredValueCostsOnlyThatScoredProperty) {
+  qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
+      "<psf:Option name=\"O\"><psf:ScoredProperty name=\"S1\"><psf:Value xsi:type=\"xsd:integer\">"
+      "1</psf:Value></psf:ScoredProperty><psf:ScoredProperty name=\"S2\"><psf:Value>2</psf:Value>"
+      "</psf:ScoredProperty><psf:ScoredProperty name=\"S3\"/></psf:Option>");
+  ASSERT_TRUE(node);
+  std::vector<SchemaOption> options;
+  Arm(QoFailOp::NodeNodeValue, 2);
+  EXPECT_EQ(qoptpc::ReadOption(node, options), 1);
+  EXPECT_EQ(QoFailFired(QoFailOp::NodeNodeValue), 1u);
+  ASSERT_EQ(options.size(), 1u);
+  ASSERT_EQ(Names(options[0].scoredProperties), (std::vector<std::u16string>{u"S1", u"S3"}));
+  qo_test::ExpectValue(options[0].scoredProperties[0].value, IntegerValue(1));
+}
+
+// Options A, B (with a child) and C. Counted from arming, hasChildNodes runs
+// on the feature, on A and on B; the child list's length on the feature and
+// on B.
+TEST_F(ElementReaders, ComErrorCostsOnlyTheElementWhoseCallFailed) {
+  struct Case {
+    QoFailOp op;
+    unsigned long nth;
+    bool errorInfo;
+    int result;
+    std::vector<std::u16string> options;
+  };
+  const Case cases[] = {
+      {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
+      {QoFailOp::ListLength, 1, false, 0, {}},
+      {QoFailOp::NodeHasChildNodes, 3, false, 1, {u"A", u"C"}},
+      {QoFailOp::ListLength, 2, true, 1, {u"A", u"C"}},
+  };
+  qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
+      "<psf:Feature name=\"F\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"
+      "<psf:ScoredProperty name=\"S\"/></psf:Option><psf:Option name=\"C\"/></psf:Feature>");
+  ASSERT_TRUE(node);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
+    qo_test::LiveCounts live;
+    std::vector<SchemaFeature> features;
+    Arm(c.op, c.nth, c.errorInfo);
+    SetLastError(0);
+    EXPECT_EQ(qoptpc::ReadFeature(node, features), c.result);
+    EXPECT_EQ(QoFailFired(c.op), 1u);
+    QoFailDisarmAll();
+    qo_test::ClearErrorInfo();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(kFailure));
+    ASSERT_EQ(features.size(), c.result == 1 ? 1u : 0u);
+    if (c.result == 1) {
+      EXPECT_EQ(Names(features[0].options), c.options);
+    }
+    live.ExpectUnchanged();
+  }
+}
+
+}  // namespace

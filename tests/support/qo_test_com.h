@@ -1,0 +1,88 @@
+// Helpers shared by the test programs: COM initialisation for a scope, a
+// check that nothing stays alive, and a small COM object whose answers a
+// test controls.
+#pragma once
+
+#include <windows.h>
+#include <qo_failpoint.h>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace qo_test {
+
+class ComScope {
+ public:
+  explicit ComScope(DWORD model = COINIT_MULTITHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  HRESULT result() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+// Records the live counts when made; Check() says whether they are back.
+class LiveCounts {
+ public:
+  LiveCounts() : objects_(QoLiveObjects()), bstrs_(QoLiveBstrs()) {}
+  void ExpectUnchanged() const {
+    EXPECT_EQ(QoLiveObjects(), objects_) << "live COM objects";
+    EXPECT_EQ(QoLiveBstrs(), bstrs_) << "live BSTRs";
+  }
+
+ private:
+  long objects_;
+  long bstrs_;
+};
+
+// Disarms every failpoint of the thread when the scope ends.
+struct FailpointScope {
+  FailpointScope() = default;
+  FailpointScope(const FailpointScope&) = delete;
+  FailpointScope& operator=(const FailpointScope&) = delete;
+  ~FailpointScope() { QoFailDisarmAll(); }
+};
+
+inline void ClearErrorInfo() { SetErrorInfo(0, nullptr); }
+
+// An object with ISupportErrorInfo whose answer for one IID the test sets.
+class FakeObject : public ISupportErrorInfo {
+ public:
+  explicit FakeObject(bool offersSupport, const IID& supported = GUID_NULL)
+      : offersSupport_(offersSupport), supported_(supported) {}
+  FakeObject(const FakeObject&) = delete;
+  FakeObject& operator=(const FakeObject&) = delete;
+  virtual ~FakeObject() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || (offersSupport_ && IsEqualIID(riid, IID_ISupportErrorInfo))) {
+      *object = static_cast<ISupportErrorInfo*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
+    return IsEqualIID(riid, supported_) ? S_OK : S_FALSE;
+  }
+  ULONG refs() const { return refs_; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  bool offersSupport_;
+  IID supported_;
+};
+
+}  // namespace qo_test
