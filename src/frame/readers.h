@@ -6,5 +6,7 @@
 namespace qoptpc {
 
 int ReadPrintTicket(PrintTicketData& ticket, IStream* stream);
+int ReadPrintCapabilities(PrintCapabilitiesData& capabilities, IStream* stream,
+                          bool customPrinterOnly);
 
 }  // namespace qoptpc

@@ -90,9 +90,11 @@ TEST(PtpcTicket, NamesAFileItCannotRead) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
 }
 
-TEST(PtpcTicket, PrintsTheDefaultsOfADocumentThatDoesNotLoad) {
-  ToolRun run = Ptpc("ticket '" + std::string(QO_TEST_DATA_DIR) + "/not-well-formed.xml'");
-  ASSERT_EQ(run.status, 0) << run.err;
+TEST(PtpcTicket, SaysWhyADocumentDoesNotLoadAndPrintsItsDefaults) {
+  std::string path = std::string(QO_TEST_DATA_DIR) + "/not-well-formed.xml";
+  ToolRun run = Ptpc("ticket '" + path + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, path + ":3:19: Opening and ending tag mismatch: Feature line 2 and PrintTicket\n");
   nlohmann::json record = nlohmann::json::parse(run.out);
   EXPECT_EQ(record["copies"], 1);
   EXPECT_EQ(record["features"], nlohmann::json::array());

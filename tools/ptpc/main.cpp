@@ -1,56 +1,37 @@
 // ptpc: prints the records that the library reads from Print Schema
-// documents.
+// documents, and says whether a document loads.
 #include <QoPTPCParser.h>
 
 #include <qo_utf8.h>
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "input.h"
+#include "load_check.h"
 #include "record_json.h"
+#include "record_text.h"
+
+#ifndef QOPTPC_VERSION
+#define QOPTPC_VERSION "unknown"
+#endif
 
 namespace {
 
-constexpr int kUsageOrInputError = 2;
-constexpr int kComError = 1;
+enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
 
-struct InputError {
-  std::string message;
+enum class Format { Json, Text };
+
+struct Options {
+  std::vector<std::string> files;
+  Format format = Format::Json;
+  bool customPrinterOnly = false;
 };
-
-std::vector<BYTE> ReadAll(std::istream& in, const std::string& name) {
-  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError{"cannot read " + name + ": " + std::strerror(errno)};
-  return bytes;
-}
-
-std::vector<BYTE> ReadInput(const std::string& path) {
-  if (path == "-") return ReadAll(std::cin, "standard input");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError{"cannot read " + path + ": " + std::strerror(errno)};
-  return ReadAll(file, path);
-}
-
-struct StreamRelease {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
-using StreamHolder = std::unique_ptr<IStream, StreamRelease>;
-
-StreamHolder MemoryStream(const std::vector<BYTE>& bytes, const std::string& path) {
-  if (bytes.size() > 0xFFFFFFFFu) throw InputError{"cannot read " + path + ": file too large"};
-  IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-  if (stream == nullptr) throw InputError{"cannot read " + path + ": out of memory"};
-  return StreamHolder(stream);
-}
 
 class ComApartment {
  public:
@@ -60,42 +41,122 @@ class ComApartment {
   ~ComApartment() { CoUninitialize(); }
 };
 
-std::string Narrow(const WCHAR* text) { return QoUtf8FromCString(CString(text)); }
+std::string LocationName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
-int PrintTicket(const std::string& path) {
-  StreamHolder stream = MemoryStream(ReadInput(path), path);
-  std::unique_ptr<PrintTicketData> ticket(getPrintTicket(stream.get()));
-  std::cout << ptpc::ToJson(*ticket).dump() << '\n';
-  return 0;
+template <class Record>
+std::string Render(const Record& record, Format format) {
+  return format == Format::Json ? ptpc::ToJson(record).dump() + "\n" : ptpc::ToText(record);
+}
+
+PrintTicketData* ReadTicket(IStream* stream, const Options&) { return getPrintTicket(stream); }
+PrintCapabilitiesData* ReadCapabilities(IStream* stream, const Options& options) {
+  return getPrintCapabilities(stream, options.customPrinterOnly);
+}
+
+// Prints the record of one document; a document that does not load gets its
+// reason on standard error and still its record (the defaults).
+template <class Record>
+int PrintRecord(const std::string& path, const Options& options, bool withHeader,
+                Record* (*read)(IStream*, const Options&)) {
+  std::vector<BYTE> bytes = ptpc::ReadDocument(path);
+  int status = kOk;
+  if (auto failure = ptpc::CheckLoads(bytes)) {
+    std::cerr << ptpc::FailureLine(LocationName(path), *failure) << '\n';
+    status = kNotLoaded;
+  }
+  ptpc::StreamHolder stream = ptpc::MemoryStream(bytes, path);
+  std::unique_ptr<Record> record(read(stream.get(), options));
+  if (withHeader) std::cout << "== " << LocationName(path) << '\n';
+  std::cout << Render(*record, options.format) << std::flush;
+  return status;
+}
+
+int CheckDocument(const std::string& path) {
+  auto failure = ptpc::CheckLoads(ptpc::ReadDocument(path));
+  if (!failure) {
+    std::cout << LocationName(path) << ": loads\n";
+    return kOk;
+  }
+  std::cout << ptpc::FailureLine(LocationName(path), *failure) << '\n';
+  return kNotLoaded;
+}
+
+// Runs `one` on every file; the worst status wins and a file that fails
+// does not stop the others.
+template <class One>
+int ForEachFile(const std::vector<std::string>& files, One&& one) {
+  int status = kOk;
+  for (const auto& path : files) {
+    try {
+      status = std::max(status, one(path));
+    } catch (const ptpc::InputError& error) {
+      std::cerr << "ptpc: " << error.what() << '\n';
+      status = std::max<int>(status, kUsageOrInput);
+    } catch (const _com_error& error) {
+      std::cerr << "ptpc: " << LocationName(path) << ": COM error 0x" << std::hex
+                << static_cast<std::uint32_t>(error.Error()) << std::dec << ": "
+                << QoUtf8FromCString(CString(error.ErrorMessage())) << '\n';
+      status = std::max<int>(status, kNotLoaded);
+    }
+  }
+  return status;
+}
+
+void AddFiles(CLI::App* command, Options& options) {
+  command->add_option("FILE", options.files, "documents to read; - reads standard input")
+      ->required();
+}
+
+void AddFormat(CLI::App* command, Options& options) {
+  command
+      ->add_option_function<std::string>(
+          "--format",
+          [&options](const std::string& name) {
+            options.format = name == "text" ? Format::Text : Format::Json;
+          },
+          "json (the default; one record per line) or text")
+      ->check(CLI::IsMember({"json", "text"}));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Prints the records that QoPTPCParser reads from Print Schema documents.", "ptpc"};
-  app.require_subcommand(1);
-  std::string ticketPath;
-  CLI::App* ticket = app.add_subcommand("ticket", "Read a PrintTicket and print its record as JSON");
-  ticket->add_option("FILE", ticketPath, "the document, or - for standard input")->required();
+  CLI::App app{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
+  app.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
+  app.require_subcommand(1, 1);
+  Options options;
+  CLI::App* ticket = app.add_subcommand("ticket", "Print the PrintTicketData record of PrintTickets");
+  CLI::App* caps =
+      app.add_subcommand("caps", "Print the PrintCapabilitiesData record of PrintCapabilities documents");
+  CLI::App* check = app.add_subcommand("check", "Say whether documents load, and why not");
+  for (CLI::App* command : {ticket, caps}) AddFormat(command, options);
+  for (CLI::App* command : {ticket, caps, check}) AddFiles(command, options);
+  caps->add_flag("--custom-printer-only", options.customPrinterOnly,
+                 "read only the custom system printer block");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return kOk;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << '\n';
+    return kOk;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "ptpc: " << error.what() << '\n';
-    return kUsageOrInputError;
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << "ptpc: " << message << " (see ptpc --help)\n";
+    return kUsageOrInput;
   }
 
   ComApartment com;
-  try {
-    if (*ticket) return PrintTicket(ticketPath);
-  } catch (const InputError& error) {
-    std::cerr << "ptpc: " << error.message << '\n';
-    return kUsageOrInputError;
-  } catch (const _com_error& error) {
-    std::cerr << "ptpc: COM error " << std::hex << static_cast<std::uint32_t>(error.Error())
-              << ": " << Narrow(error.ErrorMessage()) << '\n';
-    return kComError;
+  bool several = options.files.size() > 1 && options.format == Format::Text;
+  if (*check) return ForEachFile(options.files, CheckDocument);
+  if (*ticket) {
+    return ForEachFile(options.files, [&](const std::string& path) {
+      return PrintRecord<PrintTicketData>(path, options, several, &ReadTicket);
+    });
   }
-  return 0;
+  return ForEachFile(options.files, [&](const std::string& path) {
+    return PrintRecord<PrintCapabilitiesData>(path, options, several, &ReadCapabilities);
+  });
 }

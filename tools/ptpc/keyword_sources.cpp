@@ -1,0 +1,34 @@
+#include "keyword_sources.h"
+
+#include <limits>
+
+#include "ticket/ticket_steps.h"
+
+namespace ptpc {
+
+const CodeField kCodeFields[7] = {
+    {"collate", &PrintTicketData::collate},
+    {"duplex", &PrintTicketData::duplex},
+    {"inputBin", &PrintTicketData::inputBin},
+    {"orientation", &PrintTicketData::orientation},
+    {"trueTypeFontMode", &PrintTicketData::trueTypeFontMode},
+    {"deviceFontSubstitution", &PrintTicketData::deviceFontSubstitution},
+    {"outputColor", &PrintTicketData::outputColor},
+};
+
+std::map<std::string, CString> KeywordSources(const PrintTicketData& ticket) {
+  constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+  std::map<std::string, CString> sources;
+  for (const auto& feature : ticket.features) {
+    if (feature.options.empty()) continue;
+    PrintTicketData probe;
+    for (const auto& code : kCodeFields) probe.*code.field = kUnset;
+    qoptpc::ApplyFeatureSettings(probe, feature);
+    for (const auto& code : kCodeFields) {
+      if (probe.*code.field != kUnset) sources[code.name] = feature.options.front().name;
+    }
+  }
+  return sources;
+}
+
+}  // namespace ptpc

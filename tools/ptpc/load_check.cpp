@@ -1,0 +1,52 @@
+#include "load_check.h"
+
+#include <comdef.h>
+#include <msxml6.h>
+#include <qo_utf8.h>
+
+#include "input.h"
+
+namespace ptpc {
+namespace {
+
+_COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMParseError, IID_IXMLDOMParseError);
+
+std::string Utf8(const _bstr_t& text) { return !text ? "" : QoUtf8FromCString(CString(text)); }
+
+LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
+  IXMLDOMParseErrorPtr error;
+  document->get_parseError(&error);
+  LoadFailure failure{0, 0, "the document could not be loaded"};
+  if (!error) return failure;
+  LONG line = 0, column = 0;
+  error->get_line(&line);
+  error->get_linepos(&column);
+  _bstr_t reason;
+  error->get_reason(reason.GetAddress());
+  failure.line = line;
+  failure.column = column;
+  if (reason.length() > 0) failure.reason = Utf8(reason);
+  return failure;
+}
+
+}  // namespace
+
+std::optional<LoadFailure> CheckLoads(const std::vector<BYTE>& bytes) {
+  IXMLDOMDocument2Ptr document;
+  HRESULT hr = document.CreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER);
+  if (FAILED(hr)) return LoadFailure{0, 0, "the XML parser is not available"};
+  document->put_async(VARIANT_FALSE);
+  StreamHolder stream = MemoryStream(bytes, "-");
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  hr = document->load(_variant_t(static_cast<IUnknown*>(stream.get())), &loaded);
+  if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
+  return Describe(document);
+}
+
+std::string FailureLine(const std::string& file, const LoadFailure& failure) {
+  return file + ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
+         failure.reason;
+}
+
+}  // namespace ptpc

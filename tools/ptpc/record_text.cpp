@@ -1,0 +1,189 @@
+#include "record_text.h"
+
+#include <qo_utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "keyword_sources.h"
+#include "record_json.h"
+
+namespace ptpc {
+namespace {
+
+constexpr std::size_t kLongText = 60;
+constexpr int kFieldWidth = 24;
+
+std::string Utf8(const CString& text) { return QoUtf8FromCString(text); }
+
+std::size_t CodePoints(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Quoted, with control characters and quotes escaped, then the kind of
+// value if any; very long texts (a devmode snapshot) are cut, with their
+// length beside the kind.
+std::string Quoted(const CString& text, const char* kind = nullptr) {
+  bool cut = text.GetLength() > static_cast<int>(kLongText);
+  std::string quoted = Json(Utf8(cut ? text.Left(static_cast<int>(kLongText)) : text)).dump();
+  std::vector<std::string> notes;
+  if (kind != nullptr) notes.emplace_back(kind);
+  if (cut) {
+    quoted.insert(quoted.size() - 1, "\u2026");
+    notes.push_back(std::to_string(text.GetLength()) + " characters");
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) quoted += (i == 0 ? " (" : ", ") + notes[i];
+  return notes.empty() ? quoted : quoted + ")";
+}
+
+std::string Real(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return Json(value).dump();
+}
+
+std::string ValueText(const SchemaValue& value) {
+  switch (value.type) {
+    case SchemaValueType::Integer:
+      return std::to_string(value.integer) + " (integer)";
+    case SchemaValueType::Real:
+      return Real(value.real) + " (real)";
+    case SchemaValueType::QName:
+      return Utf8(value.text) + " (QName)";
+    case SchemaValueType::String:
+      break;
+  }
+  return Quoted(value.text, "string");
+}
+
+constexpr const char* kConstraintNames[] = {"psk:None", "psk:PrintTicketSettings",
+                                            "psk:AdminSettings", "psk:DeviceSettings"};
+
+class TreeWriter {
+ public:
+  void Line(int depth, const std::string& text) {
+    out_ << std::string(static_cast<std::size_t>(depth) * 2, ' ') << text << '\n';
+  }
+  void Field(const std::string& name, const std::string& value) {
+    std::string padded = name;
+    padded.resize(std::max<std::size_t>(kFieldWidth, name.size() + 1), ' ');
+    Line(1, padded + value);
+  }
+  template <class Item, class Write>
+  void List(const char* name, const std::vector<Item>& items, Write&& write) {
+    Line(1, std::string(name) + " (" + std::to_string(items.size()) + ")");
+    for (const auto& item : items) write(item);
+  }
+  void Property(int depth, const SchemaProperty& property) {
+    Line(depth, Utf8(property.name) + " = " + ValueText(property.value));
+    for (const auto& nested : property.properties) Property(depth + 1, nested);
+  }
+  void Option(int depth, const SchemaOption& option) {
+    std::string line = "option " + Utf8(option.name);
+    auto constraint = static_cast<std::size_t>(option.constraint);
+    if (constraint != 0 && constraint < std::size(kConstraintNames)) {
+      line += " [" + std::string(kConstraintNames[constraint]) + "]";
+    }
+    Line(depth, line);
+    for (const auto& scored : option.scoredProperties) {
+      Line(depth + 1, "scored " + Utf8(scored.name) + " = " + ValueText(scored.value));
+    }
+    for (const auto& property : option.properties) PrefixedProperty(depth + 1, property);
+  }
+  template <class Record>
+  void FeatureLike(const Record& record) {
+    Line(2, Utf8(record.name));
+    for (const auto& property : record.properties) PrefixedProperty(3, property);
+    for (const auto& option : record.options) Option(3, option);
+  }
+  void PrefixedProperty(int depth, const SchemaProperty& property) {
+    Line(depth, "property " + Utf8(property.name) + " = " + ValueText(property.value));
+    for (const auto& nested : property.properties) Property(depth + 1, nested);
+  }
+  std::string str() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+};
+
+void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes) {
+  tree.Line(1, "mediaSizes (" + std::to_string(sizes.size()) + ")");
+  if (sizes.empty()) return;
+  std::vector<std::vector<std::string>> rows = {{"name", "displayName", "width", "height"}};
+  for (const auto& size : sizes) {
+    rows.push_back({Utf8(size.name), Utf8(size.displayName), std::to_string(size.width),
+                    std::to_string(size.height)});
+  }
+  std::vector<std::size_t> widths(4, 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CodePoints(row[c]));
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      std::string pad(widths[c] - CodePoints(row[c]), ' ');
+      bool number = c >= 2 && &row != &rows.front();
+      line += number ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : "");
+      if (c + 1 < row.size()) line += "  ";
+    }
+    tree.Line(2, line);
+  }
+}
+
+}  // namespace
+
+std::string ToText(const PrintTicketData& ticket) {
+  TreeWriter tree;
+  tree.Line(0, "PrintTicket");
+  std::map<std::string, CString> sources = KeywordSources(ticket);
+  auto code = [&](const char* name, TicketCode field) {
+    std::string value = std::to_string(ticket.*field);
+    if (auto source = sources.find(name); source != sources.end()) {
+      value += " (" + Utf8(source->second) + ")";
+    }
+    tree.Field(name, value);
+  };
+  tree.Field("copies", std::to_string(ticket.copies));
+  tree.Field("devmodeSnapshot", Quoted(ticket.devmodeSnapshot));
+  code("collate", &PrintTicketData::collate);
+  code("duplex", &PrintTicketData::duplex);
+  code("inputBin", &PrintTicketData::inputBin);
+  code("orientation", &PrintTicketData::orientation);
+  tree.Field("pageScaling", std::to_string(ticket.pageScaling));
+  code("trueTypeFontMode", &PrintTicketData::trueTypeFontMode);
+  code("deviceFontSubstitution", &PrintTicketData::deviceFontSubstitution);
+  code("outputColor", &PrintTicketData::outputColor);
+  tree.Field("deviceBitsPerPixel", std::to_string(ticket.deviceBitsPerPixel));
+  tree.Field("driverBitsPerPixel", std::to_string(ticket.driverBitsPerPixel));
+  tree.Field("mediaSizeName", Utf8(ticket.mediaSizeName));
+  tree.Field("mediaWidth", std::to_string(ticket.mediaWidth));
+  tree.Field("mediaHeight", std::to_string(ticket.mediaHeight));
+  tree.Field("resolutionX", std::to_string(ticket.resolutionX));
+  tree.Field("resolutionY", std::to_string(ticket.resolutionY));
+  tree.List("parameterInits", ticket.parameterInits, [&](const SchemaParameterInit& parameter) {
+    tree.Line(2, Utf8(parameter.name) + " = " + ValueText(parameter.value));
+  });
+  tree.List("features", ticket.features, [&](const SchemaFeature& f) { tree.FeatureLike(f); });
+  tree.List("properties", ticket.properties,
+            [&](const SchemaProperty& property) { tree.Property(2, property); });
+  return tree.str();
+}
+
+std::string ToText(const PrintCapabilitiesData& capabilities) {
+  TreeWriter tree;
+  tree.Line(0, "PrintCapabilities");
+  tree.Field("customPrinterVersionOk", std::to_string(capabilities.customPrinterVersionOk));
+  tree.Field("customLibraryName", Utf8(capabilities.customLibraryName));
+  tree.List("parameterDefs", capabilities.parameterDefs,
+            [&](const SchemaParameterDef& d) { tree.FeatureLike(d); });
+  tree.List("features", capabilities.features, [&](const SchemaFeature& f) { tree.FeatureLike(f); });
+  tree.List("properties", capabilities.properties,
+            [&](const SchemaProperty& property) { tree.Property(2, property); });
+  WriteMediaSizes(tree, capabilities.mediaSizes);
+  return tree.str();
+}
+
+}  // namespace ptpc
