@@ -90,7 +90,17 @@ struct alignas(64) Shard {
 };
 std::array<Shard, kShards> shards;
 std::atomic<std::size_t> nextShard{0};
-thread_local std::size_t myShard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+constexpr std::size_t kNoShard = kShards;
+// Constant-initialised and in the initial-exec model, so that counting an
+// object costs no call into the dynamic loader's thread-local lookup.
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t myShard = kNoShard;
+
+Shard& MyShard() {
+  if (__builtin_expect(myShard == kNoShard, 0)) {
+    myShard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+  }
+  return shards[myShard];
+}
 
 }  // namespace
 
@@ -150,9 +160,9 @@ QoFailResult QoFailEvaluate(QoFailOp op) {
   return {slot.failure.hr, slot.failure.errorInfo};
 }
 
-void QoCountObject(int delta) { shards[myShard].objects.fetch_add(delta, std::memory_order_relaxed); }
+void QoCountObject(int delta) { MyShard().objects.fetch_add(delta, std::memory_order_relaxed); }
 
-void QoCountBstr(int delta) { shards[myShard].bstrs.fetch_add(delta, std::memory_order_relaxed); }
+void QoCountBstr(int delta) { MyShard().bstrs.fetch_add(delta, std::memory_order_relaxed); }
 
 long QoLiveObjects() {
   long total = 0;

@@ -1,4 +1,21 @@
 // The XML DOM of the class DOMDocument60.
+//
+// Conventions of every object below:
+// - An absent result answers S_FALSE with a null out value (VT_NULL for a
+//   VARIANT where the documentation of the call says so).
+// - Out values are written before returning, on failure too: pointers and
+//   BSTRs become null, VARIANTs VT_EMPTY, counts 0, flags VARIANT_FALSE.
+// - A null out pointer answers E_INVALIDARG.
+// - A BSTR that cannot be allocated answers E_OUTOFMEMORY.
+// - IDispatch is not offered: its methods answer E_NOTIMPL.
+// - Every object answers ISupportErrorInfo. It answers S_OK for an interface
+//   only after the object itself has put a description of a failed call of
+//   that interface into the thread's error information (source
+//   "QoPlatform.DOMDocument60"), and S_FALSE otherwise.
+// - A node object keeps its document and the loaded tree that it belongs to
+//   alive: nodes stay usable after the document is released or reloaded.
+//   Nodes may be read from several threads at once; a document must not be
+//   loaded or have its properties set while another thread uses it.
 #pragma once
 
 #include <oaidl.h>
@@ -35,6 +52,35 @@ struct IXMLDOMDocument;
 
 // Results follow one rule: an absent result answers S_FALSE with a null out
 // value; out values are written before returning, also on failure.
+//
+// nodeName is the qualified name as written ("psf:Value"), "#text",
+// "#cdata-section", "#comment", a processing instruction's target, or
+// "#document". nodeValue is VT_NULL with S_FALSE for elements and the
+// document; the text of texts, sections, comments and attributes, and the
+// data of a processing instruction otherwise. text of an element or of the
+// document joins the text and CDATA sections below it (comments and
+// instructions excluded); of any other node it is its value.
+// namespaceURI, prefix and baseName answer for elements, attributes and
+// (baseName only) processing instructions; an empty or absent component answers
+// S_FALSE with null. A namespace declaration is an attribute "xmlns:p" or
+// "xmlns" in the namespace "http://www.w3.org/2000/xmlns/".
+// parentNode of a top-level node is the document; the document and
+// attributes have none. attributes answers a map for elements only (also an
+// empty one), S_FALSE with null for other nodes. childNodes always answers
+// a list. hasChildNodes answers S_OK with VARIANT_TRUE or S_FALSE with
+// VARIANT_FALSE. ownerDocument of the document is absent.
+//
+// selectSingleNode evaluates a subset of XPath 1.0 from this node: a
+// relative location path of one or more steps joined by '/', each step an
+// optional "child::" followed by a name test: prefix:local, local, prefix:*
+// or *. White space may stand around steps, '/' and "::". Name tests match
+// elements only, by namespace URI and local name: a prefix stands for the
+// URI that the document's SelectionNamespaces binds to it ("xml" is always
+// bound), and an unprefixed name matches only elements in no namespace. The
+// answer is the first match in document order, or S_FALSE with null. Any
+// other expression (absolute paths, "//", predicates, functions, other
+// axes, unions), an unbound prefix, and a null or empty query answer E_FAIL
+// with error information for IID_IXMLDOMNode that says why.
 struct IXMLDOMNode : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) = 0;
@@ -55,6 +101,9 @@ struct IXMLDOMNode : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) = 0;
 };
 
+// A node's children: length and item take constant time; item outside
+// 0..length-1 answers S_FALSE with null. nextNode walks from the start (or
+// from reset) and answers S_FALSE with null past the end.
 struct IXMLDOMNodeList : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_length(LONG* length) = 0;
@@ -62,6 +111,10 @@ struct IXMLDOMNodeList : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE reset() = 0;
 };
 
+// An element's attributes: its namespace declarations first, then its other
+// attributes, each in document order. getNamedItem compares the qualified
+// name as written, exactly: "xsi:type" finds only an attribute written with
+// the prefix xsi.
 struct IXMLDOMNamedNodeMap : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE getNamedItem(BSTR name, IXMLDOMNode** item) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) = 0;
@@ -73,11 +126,20 @@ struct IXMLDOMAttribute : IXMLDOMNode {
   virtual HRESULT STDMETHODCALLTYPE get_value(VARIANT* value) = 0;
 };
 
+// getAttribute finds like getNamedItem; an absent attribute answers VT_NULL
+// with S_FALSE.
 struct IXMLDOMElement : IXMLDOMNode {
   virtual HRESULT STDMETHODCALLTYPE get_tagName(BSTR* name) = 0;
   virtual HRESULT STDMETHODCALLTYPE getAttribute(BSTR name, VARIANT* value) = 0;
 };
 
+// What the last load found. errorCode is 0 after a load that succeeded.
+// Otherwise it is negative: 0xC00CE000 combined with libxml2's error number
+// for a document that is not well-formed (0xC00CE06F for a DOCTYPE, whose
+// reason is "DTD is prohibited."; 0xC00CE001 for elements nested deeper than
+// 256), the failing Read's HRESULT when the stream could not be read, or
+// E_OUTOFMEMORY. reason is libxml2's message, line and linepos are 1-based,
+// filepos is the offset in the decoded input; url and srcText are empty.
 struct IXMLDOMParseError : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_url(BSTR* url) = 0;
@@ -88,6 +150,30 @@ struct IXMLDOMParseError : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_filepos(LONG* position) = 0;
 };
 
+// A new document has async VARIANT_TRUE (loading is always synchronous
+// whatever it is) and preserveWhiteSpace VARIANT_FALSE, and no document
+// element.
+//
+// load takes a VT_UNKNOWN or VT_DISPATCH source that answers IStream or
+// ISequentialStream (anything else is E_INVALIDARG, with error
+// information). It reads from the stream's current position to its end,
+// never seeks, and keeps no reference to it. loadXML parses the text as
+// UTF-16, whatever encoding its declaration names. A document that does not
+// load replaces the previous tree with none.
+//
+// What loads: well-formed, namespace-well-formed XML in UTF-8 (with or
+// without a byte order mark), UTF-16 with a byte order mark, or a declared
+// encoding that libxml2 knows (ISO-8859-1, windows-1252, ...). Refused: a
+// DOCTYPE of any kind, an undeclared prefix, entities other than the five
+// predefined ones, elements nested deeper than 256, bytes that do not decode.
+// Nothing outside the document is ever read, and nothing is printed.
+//
+// White space: a text of spaces, tabs and line ends only is dropped unless
+// preserveWhiteSpace is VARIANT_TRUE or xml:space="preserve" is in scope
+// (xml:space="default" ends it). Adjacent character data and references make
+// one text node; each CDATA section is a node of its own, kept even when
+// blank. Comments and processing instructions are nodes, at document level
+// too; the XML declaration is not.
 struct IXMLDOMDocument : IXMLDOMNode {
   virtual HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** root) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError** error) = 0;
@@ -101,6 +187,12 @@ struct IXMLDOMDocument : IXMLDOMNode {
   virtual HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL* loaded) = 0;
 };
 
+// Properties: "SelectionLanguage" accepts only "XPath". "SelectionNamespaces"
+// takes white-space separated declarations xmlns:p='uri', xmlns:p="uri" or
+// xmlns='uri' (which name tests ignore), and replaces the prefixes that
+// selectSingleNode knows. Values must be VT_BSTR; a malformed value and any
+// other name answer E_INVALIDARG with error information for
+// IID_IXMLDOMDocument2. getProperty answers what was set.
 struct IXMLDOMDocument2 : IXMLDOMDocument {
   virtual HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) = 0;
   virtual HRESULT STDMETHODCALLTYPE getProperty(BSTR name, VARIANT* value) = 0;

@@ -127,15 +127,28 @@ HRESULT DomDocument::load(VARIANT source, VARIANT_BOOL* loaded) {
     return PostError(errors_, IID_IXMLDOMDocument, E_INVALIDARG,
                      u"load reads from an object that offers IStream or ISequentialStream.");
   }
-  ParseOutcome outcome = ParseStream(stream, ParseOptions{preserveWhiteSpace_ != VARIANT_FALSE});
+  hr = Parse([&](const ParseOptions& options) { return ParseStream(stream, options); }, loaded);
   stream->Release();
-  return Adopt(std::move(outcome), loaded);
+  return hr;
 }
 
 HRESULT DomDocument::loadXML(BSTR xml, VARIANT_BOOL* loaded) {
   if (loaded == nullptr) return E_INVALIDARG;
   *loaded = VARIANT_FALSE;
-  return Adopt(ParseText(ViewOf(xml), ParseOptions{preserveWhiteSpace_ != VARIANT_FALSE}), loaded);
+  return Parse([&](const ParseOptions& options) { return ParseText(ViewOf(xml), options); }, loaded);
+}
+
+template <class Parser>
+HRESULT DomDocument::Parse(Parser&& parser, VARIANT_BOOL* loaded) {
+  try {
+    return Adopt(parser(ParseOptions{preserveWhiteSpace_ != VARIANT_FALSE}), loaded);
+  } catch (const std::bad_alloc&) {
+    // Copying the error report is the one step of a parse that can throw.
+    tree_ = Ref<Tree>();
+    parseError_ = ParseError{};
+    parseError_.code = E_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT DomDocument::setProperty(BSTR name, VARIANT value) {

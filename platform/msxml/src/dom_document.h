@@ -54,6 +54,8 @@ class DomDocument final : public ComObject<DomDocument>,
   static const Property kProperties[];
   static const Property* FindProperty(BSTR name);
 
+  template <class Parser>
+  HRESULT Parse(Parser&& parser, VARIANT_BOOL* loaded);
   HRESULT Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded);
   HRESULT SetSelectionLanguage(std::u16string_view value);
   HRESULT SetSelectionNamespaces(std::u16string_view value);

@@ -120,7 +120,8 @@ std::u16string_view NameOf(const Node& node) {
 // Kinds whose value is their text; the others have none.
 bool HasValue(const Node& node) { return !node.IsContainer(); }
 
-// Elements, attributes and processing instructions have names with parts.
+// Elements, attributes and processing instructions have names with a
+// prefix, a local name and a namespace.
 bool IsNamed(const Node& node) { return node.name != nullptr; }
 
 // The node after `current` in document order, below `root`.
@@ -153,10 +154,10 @@ bool Clear(T** out) {
   return true;
 }
 
-HRESULT NameResult(const Node& node, std::u16string_view part, BSTR* out) {
+HRESULT NameResult(const Node& node, std::u16string_view component, BSTR* out) {
   if (!Clear(out)) return E_INVALIDARG;
-  if (!IsNamed(node) || part.empty()) return S_FALSE;
-  return MakeBstr(part, out);
+  if (!IsNamed(node) || component.empty()) return S_FALSE;
+  return MakeBstr(component, out);
 }
 
 }  // namespace
@@ -288,14 +289,14 @@ HRESULT Text(const NodeView& view, BSTR* text) {
   const Node& node = *view.node;
   if (HasValue(node)) return MakeBstr(node.Text(), text);
   std::size_t length = 0;
-  ForEachText(node, [&](std::u16string_view part) { length += part.size(); });
+  ForEachText(node, [&](std::u16string_view piece) { length += piece.size(); });
   if (length > UINT_MAX / sizeof(char16_t)) return E_OUTOFMEMORY;
   BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
   if (result == nullptr) return E_OUTOFMEMORY;
   std::size_t at = 0;
-  ForEachText(node, [&](std::u16string_view part) {
-    part.copy(result + at, part.size());
-    at += part.size();
+  ForEachText(node, [&](std::u16string_view piece) {
+    piece.copy(result + at, piece.size());
+    at += piece.size();
   });
   *text = result;
   return S_OK;

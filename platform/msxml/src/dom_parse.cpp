@@ -6,7 +6,6 @@
 #include <libxml/xmlerror.h>
 
 #include <bit>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -242,6 +241,8 @@ class Builder {
   Node* NewChild(DOMNodeType type);
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, const char* value,
                      std::size_t size);
+  void FillDeclarations(Node* map, int count, const xmlChar** namespaces);
+  void FillAttributes(Node* map, std::uint32_t first, int count, const xmlChar** attributes, bool& preserve);
   void FlushText();
   void CloseCdata();
   bool CdataEndsAfter(const char* text, std::size_t size) const;
@@ -363,29 +364,40 @@ void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xm
   bool preserve = frames_.back().preserve;
   auto total = static_cast<std::uint32_t>(namespaceCount + attributeCount);
   if (total != 0) {
-    // libxml2's SAX2 interface hands the namespace declarations apart from
-    // the attributes; the map lists the declarations first, then the
-    // attributes, each group in document order.
-    Node* map = arena_.MakeArray<Node>(total);
-    std::uint32_t n = 0;
-    for (int i = 0; i < namespaceCount; ++i, ++n) {
-      const char* value = Chars(namespaces[2 * i + 1]);
-      FillAttribute(map[n], n, names_.Declaration(namespaces[2 * i]), value,
-                    value == nullptr ? 0 : std::strlen(value));
-    }
-    for (int i = 0; i < attributeCount; ++i, ++n) {
-      const xmlChar** a = attributes + 5 * i;
-      std::string_view value(Chars(a[3]), static_cast<std::size_t>(a[4] - a[3]));
-      FillAttribute(map[n], n, names_.Get(a[0], a[1], a[2]), value.data(), value.size());
-      if (a[1] != nullptr && std::strcmp(Chars(a[1]), "xml") == 0 && std::strcmp(Chars(a[0]), "space") == 0) {
-        if (value == "preserve") preserve = true;
-        if (value == "default") preserve = false;
-      }
-    }
-    element->attributes = map;
+    element->attributes = arena_.MakeArray<Node>(total);
     element->attributeCount = total;
+    FillDeclarations(element->attributes, namespaceCount, namespaces);
+    FillAttributes(element->attributes, static_cast<std::uint32_t>(namespaceCount), attributeCount, attributes,
+                   preserve);
   }
   frames_.push_back({element, pending_.size(), preserve});
+}
+
+// libxml2's SAX2 interface hands the namespace declarations apart from the
+// attributes; the map lists the declarations first, then the attributes,
+// each group in document order.
+void Builder::FillDeclarations(Node* map, int count, const xmlChar** namespaces) {
+  for (int i = 0; i < count; ++i) {
+    const char* value = Chars(namespaces[2 * i + 1]);
+    FillAttribute(map[i], static_cast<std::uint32_t>(i), names_.Declaration(namespaces[2 * i]), value,
+                  value == nullptr ? 0 : std::strlen(value));
+  }
+}
+
+void Builder::FillAttributes(Node* map, std::uint32_t first, int count, const xmlChar** attributes,
+                             bool& preserve) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    std::string_view value(Chars(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    std::uint32_t n = first + static_cast<std::uint32_t>(i);
+    FillAttribute(map[n], n, names_.Get(a[0], a[1], a[2]), value.data(), value.size());
+    // The dictionary hands out one pointer per string, so the prefix is
+    // compared by pointer.
+    if (a[1] != nullptr && a[1] == context_->str_xml && std::strcmp(Chars(a[0]), "space") == 0) {
+      if (value == "preserve") preserve = true;
+      if (value == "default") preserve = false;
+    }
+  }
 }
 
 void Builder::CloseFrame() {
@@ -619,7 +631,6 @@ struct FreeContext {
 class Session {
  public:
   explicit Session(const ParseOptions& options) {
-    InitLibxml();
     tree_ = Ref<Tree>::Adopt(Tree::Create());
     if (!tree_) return;
     try {
@@ -687,14 +698,17 @@ class Session {
     if (code != 0 && !builder_->Failed()) builder_->Halted(code);
   }
 
+  // libxml2 is initialised before its error handlers are touched.
+  struct Init {
+    Init() { InitLibxml(); }
+  } init_;
   QuietErrors quiet_;
   Ref<Tree> tree_;
   std::optional<Builder> builder_;
   std::unique_ptr<xmlParserCtxt, FreeContext> context_;
 };
 
-// Reads until `size` bytes are there or the stream ends; S_OK or the
-// failing Read's code.
+// One Read; S_OK with the number of bytes, or the failing Read's code.
 HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got) {
   *got = 0;
   ULONG read = 0;

@@ -139,7 +139,7 @@ bool ParseStep(Scanner& in, const NamespaceBindings& bindings, Step& step, std::
   std::u16string_view name = in.Name();
   if (!name.empty()) {
     // White space may separate an axis name from its "::", but not the
-    // parts of a qualified name.
+    // prefix and local name of a qualified name.
     Scanner afterName = in;
     afterName.SkipSpace();
     if (afterName.TakeText(u"::")) {

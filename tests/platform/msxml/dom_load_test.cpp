@@ -339,8 +339,9 @@ TEST_F(Loading, DepthLimitIsLibxmlDefault) {
   HRESULT hr = E_FAIL;
   Load(Nested(256), &hr);
   EXPECT_EQ(hr, S_OK);
-  Load(Nested(257), &hr);
+  Ptr<IXMLDOMDocument2> document = Load(Nested(257), &hr);
   EXPECT_EQ(hr, S_FALSE);
+  EXPECT_EQ(static_cast<std::uint32_t>(ParseErrorOf(document.get()).code), 0xC00CE001u);
 }
 
 // A reader opening a FIFO is visible to a writer that opens it without

@@ -68,17 +68,17 @@ const Facts kFacts[] = {
      false},
 };
 
-void ExpectPart(HRESULT (STDMETHODCALLTYPE IXMLDOMNode::*get)(BSTR*), IXMLDOMNode* node, const char* expected,
+void ExpectNameComponent(HRESULT (STDMETHODCALLTYPE IXMLDOMNode::*get)(BSTR*), IXMLDOMNode* node, const char* expected,
                 const char* what) {
   SCOPED_TRACE(what);
-  Bstr part;
-  HRESULT hr = (node->*get)(part.put());
+  Bstr component;
+  HRESULT hr = (node->*get)(component.put());
   if (expected == nullptr) {
     EXPECT_EQ(hr, S_FALSE);
-    EXPECT_EQ(part.get(), nullptr);
+    EXPECT_EQ(component.get(), nullptr);
   } else {
     EXPECT_EQ(hr, S_OK);
-    EXPECT_EQ(part.utf8(), expected);
+    EXPECT_EQ(component.utf8(), expected);
   }
 }
 
@@ -101,9 +101,9 @@ void ExpectFacts(IXMLDOMNode* node, const Facts& facts) {
   }
   VariantClear(&value);
 
-  ExpectPart(&IXMLDOMNode::get_prefix, node, facts.prefix, "prefix");
-  ExpectPart(&IXMLDOMNode::get_baseName, node, facts.baseName, "baseName");
-  ExpectPart(&IXMLDOMNode::get_namespaceURI, node, facts.uri, "namespaceURI");
+  ExpectNameComponent(&IXMLDOMNode::get_prefix, node, facts.prefix, "prefix");
+  ExpectNameComponent(&IXMLDOMNode::get_baseName, node, facts.baseName, "baseName");
+  ExpectNameComponent(&IXMLDOMNode::get_namespaceURI, node, facts.uri, "namespaceURI");
 
   VARIANT_BOOL hasChildren = VARIANT_TRUE;
   EXPECT_EQ(node->hasChildNodes(&hasChildren), facts.hasChildren ? S_OK : S_FALSE);

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Dom, TreeShape, testing::ValuesIn(kTreeCases),
 struct BrokenCase {
   const char* name;
   std::string xml;
-  const char* reason;  // a part of the reason, or null
+  const char* reason;  // text that the reason contains, or null
+  std::uint32_t code = 0;  // the error code, when it is checked
 };
 
 class NotLoaded : public DomTestWithParam<BrokenCase> {};
@@ -134,6 +135,9 @@ TEST_P(NotLoaded, ReportsTheFirstError) {
   EXPECT_EQ(static_cast<std::uint32_t>(error.code) & 0xFFFFF000u, 0xC00CE000u);
   EXPECT_FALSE(error.reason.empty());
   EXPECT_NE(error.reason.back(), '\n');
+  if (GetParam().code != 0) {
+    EXPECT_EQ(static_cast<std::uint32_t>(error.code), GetParam().code);
+  }
   if (GetParam().reason != nullptr) {
     EXPECT_NE(error.reason.find(GetParam().reason), std::string::npos) << error.reason;
   }
@@ -150,8 +154,9 @@ const BrokenCase kBrokenCases[] = {
     {"Unclosed", "<r><a>", nullptr},
     {"TrailingContent", "<r/><s/>", nullptr},
     {"UndefinedEntity", "<r>&nbsp;</r>", "nbsp"},
-    {"Doctype", "<!DOCTYPE r><r/>", "DTD is prohibited."},
-    {"DoctypeWithInternalSubset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", "DTD is prohibited."},
+    {"Doctype", "<!DOCTYPE r><r/>", "DTD is prohibited.", 0xC00CE06Fu},
+    {"DoctypeWithInternalSubset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", "DTD is prohibited.", 0xC00CE06Fu},
+    {"NamespaceError", "<r><p:e/></r>", nullptr, 0xC00CE0C9u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dom, NotLoaded, testing::ValuesIn(kBrokenCases),
