@@ -10,13 +10,13 @@
 #include <libxml/tree.h>
 #include <malloc.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -172,8 +172,8 @@ bool CreateDocument(Ref<IXMLDOMDocument2>* document, DomFailure* failure) {
   namespaces.vt = VT_BSTR;
   namespaces.bstrVal = strings.psfNamespace.get();  // lent, not handed over
   return Succeeded(EnsureComOnThisThread(), "CoInitializeEx", failure) &&
-         Succeeded(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL,
-                                    IID_IXMLDOMDocument2, document->OutVoid()),
+         Succeeded(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument2,
+                                    document->OutVoid()),
                    "CoCreateInstance", failure) &&
          Succeeded((*document)->put_async(VARIANT_FALSE), "put_async", failure) &&
          Succeeded((*document)->setProperty(strings.selectionNamespaces.get(), namespaces),
@@ -212,9 +212,7 @@ struct NodeCounts {
 
   long Of(DOMNodeType type) const { return byType[type]; }
   long Text() const { return Of(NODE_TEXT) + Of(NODE_CDATA_SECTION); }
-  long Total() const {
-    return Of(NODE_ELEMENT) + Of(NODE_ATTRIBUTE) + Text() + Of(NODE_COMMENT);
-  }
+  long Total() const { return Of(NODE_ELEMENT) + Of(NODE_ATTRIBUTE) + Text() + Of(NODE_COMMENT); }
 };
 
 // Touches every node the way the library reads a document: names, values,
@@ -305,8 +303,7 @@ class Walker {
     }
     for (LONG i = 0; i < length; ++i) {
       Ref<IXMLDOMNode> child;
-      if (!CheckItem(children->get_item(i, child.Out()), child,
-                     "IXMLDOMNodeList::get_item") ||
+      if (!CheckItem(children->get_item(i, child.Out()), child, "IXMLDOMNodeList::get_item") ||
           !Visit(child.get())) {
         return false;
       }
@@ -350,8 +347,8 @@ void CountReference(const pugi::xml_node& node, ReferenceCounts* counts) {
 
 bool CountWithPugixml(const Document& document, ReferenceCounts* counts) {
   pugi::xml_document tree;
-  pugi::xml_parse_result result = tree.load_buffer(
-      document.bytes.data(), document.bytes.size(), pugi::parse_default | pugi::parse_comments);
+  pugi::xml_parse_result result = tree.load_buffer(document.bytes.data(), document.bytes.size(),
+                                                   pugi::parse_default | pugi::parse_comments);
   if (!result) return false;
   CountReference(tree, counts);
   return true;
@@ -413,7 +410,7 @@ bool CheckNodeCounts(const Document& document) {
 }
 
 void BM_Pugixml(benchmark::State& state, const Document* document) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     pugi::xml_document tree;
     pugi::xml_parse_result result =
         tree.load_buffer(document->bytes.data(), document->bytes.size(), pugi::parse_default);
@@ -427,7 +424,7 @@ void BM_Pugixml(benchmark::State& state, const Document* document) {
 }
 
 void BM_Libxml2Tree(benchmark::State& state, const Document* document) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     xmlDocPtr tree =
         xmlReadMemory(document->bytes.data(), static_cast<int>(document->bytes.size()), nullptr,
                       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -448,7 +445,7 @@ void BM_DomLoadWalk(benchmark::State& state, const Document* document) {
     return;
   }
   long nodes = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     WalkOutcome walk = LoadAndWalk(stream.get());
     if (!walk.ok) {
       state.SkipWithError(walk.error.c_str());
@@ -460,26 +457,47 @@ void BM_DomLoadWalk(benchmark::State& state, const Document* document) {
   state.counters["nodes"] = static_cast<double>(nodes);
 }
 
+// The load alone, to tell how the load+walk time divides.
+void BM_DomLoad(benchmark::State& state, const Document* document) {
+  Ref<IStream> stream = MakeStream(document->bytes);
+  if (stream.get() == nullptr) {
+    state.SkipWithError("SHCreateMemStream failed");
+    return;
+  }
+  for ([[maybe_unused]] auto _ : state) {
+    DomFailure failure;
+    Ref<IXMLDOMDocument2> loaded;
+    if (!CreateAndLoad(stream.get(), &loaded, &failure)) {
+      state.SkipWithError(failure.Describe().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
+}
+
 // Keeps each run's time, besides showing it, for the ratio table.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
-  CollectingReporter()
-      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
-      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string& name = run.run_name.function_name;
       if (run.error_occurred) {
-        errors_[run.run_name.function_name] = run.error_message;
-      } else {
-        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        errors_[name] = run.error_message;
+      } else if (run.run_type == Run::RT_Iteration) {
+        times_[name].push_back(run.GetAdjustedRealTime());
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(reports);
   }
 
   // The median over repetitions in milliseconds; negative when not run.
+  // With --benchmark_report_aggregates_only only the median itself comes.
   double Milliseconds(const std::string& name) const {
+    if (auto median = medians_.find(name); median != medians_.end()) return median->second;
     auto found = times_.find(name);
     if (found == times_.end() || found->second.empty()) return -1.0;
     std::vector<double> times = found->second;
@@ -491,6 +509,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   bool Ran(const std::string& documentName) const {
     auto ofDocument = [&](const auto& entry) { return entry.first.ends_with("/" + documentName); };
     return std::any_of(times_.begin(), times_.end(), ofDocument) ||
+           std::any_of(medians_.begin(), medians_.end(), ofDocument) ||
            std::any_of(errors_.begin(), errors_.end(), ofDocument);
   }
 
@@ -501,6 +520,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
   std::map<std::string, std::string> errors_;
 };
 
@@ -514,6 +534,7 @@ void RegisterAll(const std::vector<Document>& documents) {
       {"BM_Pugixml", BM_Pugixml},
       {"BM_Libxml2Tree", BM_Libxml2Tree},
       {"BM_DomLoadWalk", BM_DomLoadWalk},
+      {"BM_DomLoad", BM_DomLoad},
   };
   for (const Document& document : documents) {
     for (const auto& [family, function] : kFamilies) {
@@ -524,8 +545,8 @@ void RegisterAll(const std::vector<Document>& documents) {
   }
 }
 
-std::string Cell(const CollectingReporter& reporter, const char* family,
-                 const Document& document, double reference) {
+std::string Cell(const CollectingReporter& reporter, const char* family, const Document& document,
+                 double reference) {
   std::string name = BenchmarkName(family, document);
   double ms = reporter.Milliseconds(name);
   if (ms < 0) {
@@ -542,25 +563,38 @@ std::string Cell(const CollectingReporter& reporter, const char* family,
 }
 
 void PrintRatioTable(const CollectingReporter& reporter, const std::vector<Document>& documents) {
-  std::printf("\n%-14s %12s %26s %30s\n", "document", "pugixml ms", "libxml2 tree ms (ratio)",
-              "DOM load+walk ms (ratio)");
+  std::printf("\n%-14s %12s %26s %26s %26s\n", "document", "pugixml ms", "libxml2 tree ms (ratio)",
+              "DOM load+walk ms (ratio)", "DOM load ms (ratio)");
   for (const Document& document : documents) {
     if (!reporter.Ran(document.name)) continue;
     double reference = reporter.Milliseconds(BenchmarkName("BM_Pugixml", document));
-    std::printf("%-14s %12s %26s %30s\n", document.name.c_str(),
+    std::printf("%-14s %12s %26s %26s %26s\n", document.name.c_str(),
                 Cell(reporter, "BM_Pugixml", document, -1).c_str(),
                 Cell(reporter, "BM_Libxml2Tree", document, reference).c_str(),
-                Cell(reporter, "BM_DomLoadWalk", document, reference).c_str());
+                Cell(reporter, "BM_DomLoadWalk", document, reference).c_str(),
+                Cell(reporter, "BM_DomLoad", document, reference).c_str());
   }
   std::fflush(stdout);
 }
 
 double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 
-long MaxResidentKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// Large blocks are mapped on their own and are not in uordblks.
+double HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The high-water mark of this process image's resident set. Not
+// getrusage's ru_maxrss: Linux carries that over exec from the process that
+// spawned us, so in the child it would start at the benchmark run's peak.
+long PeakResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
 }
 
 void PrintPeakMemory(const std::string& path, std::size_t fileSize, long rssKbBefore,
@@ -590,14 +624,14 @@ int RunPeakMemory(const std::string& path) {
                 stream.get() ? failure.Describe().c_str() : "SHCreateMemStream failed");
     return 1;
   }
-  long rssBefore = MaxResidentKilobytes();
-  double heapBefore = static_cast<double>(mallinfo2().uordblks);
+  long rssBefore = PeakResidentKilobytes();
+  double heapBefore = HeapInUse();
   if (!LoadStream(document.get(), stream.get(), &failure)) {
     std::printf("peak memory %s: %s\n", path.c_str(), failure.Describe().c_str());
     return 1;
   }
-  long rssAfter = MaxResidentKilobytes();
-  double heapAfter = static_cast<double>(mallinfo2().uordblks);
+  long rssAfter = PeakResidentKilobytes();
+  double heapAfter = HeapInUse();
   PrintPeakMemory(path, bytes.size(), rssBefore, rssAfter, heapBefore, heapAfter);
   return 0;
 }

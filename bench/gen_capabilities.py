@@ -129,10 +129,12 @@ class Feature:
         lines += shifted(valued("Property", "psk:DisplayName", "string", display), 1)
         self.head = lines_to_chunk(1, lines)
         self.options = []
+        # Options that follow all of `options`, whatever is added to it later.
+        self.later_options = []
         self.tail = lines_to_chunk(1, [(0, "</psf:Feature>")])
 
     def render(self):
-        return self.head + "".join(self.options) + self.tail
+        return self.head + "".join(self.options) + "".join(self.later_options) + self.tail
 
     def size(self):
         return len(self.render().encode("utf-8"))
@@ -249,7 +251,7 @@ def vendor_parameter(rng, index):
 
 
 class Document:
-    """The parts of the document in document order, sized as they grow."""
+    """The sections of the document in document order, sized as they grow."""
 
     def __init__(self, rng):
         self.rng = rng
@@ -259,7 +261,6 @@ class Document:
         ]
         self.media = Feature("psk:PageMediaSize", "Paper Size")
         self.media.options += [media_option(*m) for m in STANDARD_MEDIA[:2]]
-        self.standard_media_end = len(self.media.options)
         self.standard = [self.media] + self.standard_features()
         self.vendor = []
         self.root_props = [imageable_size_property()]
@@ -292,27 +293,27 @@ class Document:
         return [resolution, bins, orientation, color, duplex]
 
     def render(self):
-        parts = ['<?xml version="1.0" encoding="UTF-8"?>\n', ROOT_OPEN, "\n",
+        pieces = ['<?xml version="1.0" encoding="UTF-8"?>\n', ROOT_OPEN, "\n",
                  f"{INDENT}<!-- Vendor_Model device capabilities, driver 1.0 -->\n"]
-        parts += self.params
-        parts += [f.render() for f in self.standard]
+        pieces += self.params
+        pieces += [f.render() for f in self.standard]
         if self.vendor:
-            parts.append(f"{INDENT}<!-- Vendor_Model features -->\n")
-            parts += [f.render() for f in self.vendor]
-        parts += self.root_props
-        parts.append("</psf:PrintCapabilities>\n")
-        return "".join(parts)
+            pieces.append(f"{INDENT}<!-- Vendor_Model features -->\n")
+            pieces += [f.render() for f in self.vendor]
+        pieces += self.root_props
+        pieces.append("</psf:PrintCapabilities>\n")
+        return "".join(pieces)
 
     def custom_size_step(self):
         """The custom media size comes with the parameters that it refers to."""
         return [
             (self.params, parameter_def(
                 "psk:PageMediaSizeMediaSizeWidth", "integer", 215900, 76200, 330200,
-                "microns", "psk:Conditional", "Largeur du papier"), None),
+                "microns", "psk:Conditional", "Largeur du papier")),
             (self.params, parameter_def(
                 "psk:PageMediaSizeMediaSizeHeight", "integer", 279400, 127000, 1219200,
-                "microns", "psk:Conditional", "Papierhöhe"), None),
-            (self.media.options, custom_media_option(), None),
+                "microns", "psk:Conditional", "Papierhöhe")),
+            (self.media.later_options, custom_media_option()),
         ]
 
     def media_step(self):
@@ -320,18 +321,17 @@ class Document:
         if self.counts["media"] < len(STANDARD_MEDIA):
             media = STANDARD_MEDIA[self.counts["media"]]
             self.counts["media"] += 1
-            # Standard sizes stay ahead of the custom and vendor sizes.
-            self.standard_media_end += 1
-            return [(self.media.options, media_option(*media), self.standard_media_end - 1)]
+            return [(self.media.options, media_option(*media))]
         self.counts["vendor_media"] += 1
-        return [(self.media.options, vendor_media(rng, self.counts["vendor_media"]), None)]
+        # Vendor sizes follow the standard and custom ones.
+        return [(self.media.later_options, vendor_media(rng, self.counts["vendor_media"]))]
 
     def vendor_step(self):
         self.counts["vendor"] += 1
-        return [(self.vendor, vendor_feature(self.rng, self.counts["vendor"]), None)]
+        return [(self.vendor, vendor_feature(self.rng, self.counts["vendor"]))]
 
     def grow_steps(self):
-        """Endless steps; each is a list of (list to extend, chunk, index or None)."""
+        """Endless steps; each is a list of (list to extend, chunk)."""
         rng = self.rng
         round_number = 0
         while True:
@@ -342,13 +342,13 @@ class Document:
             yield self.vendor_step()
             yield self.vendor_step()
             if rng.random() < 0.3:
-                yield [(self.bins.options, bin_option(rng, len(self.bins.options)), None)]
+                yield [(self.bins.options, bin_option(rng, len(self.bins.options)))]
             if rng.random() < 0.2:
                 self.counts["param"] += 1
-                yield [(self.params, vendor_parameter(rng, self.counts["param"]), None)]
+                yield [(self.params, vendor_parameter(rng, self.counts["param"]))]
             if rng.random() < 0.1:
                 self.counts["info"] += 1
-                yield [(self.root_props, driver_info_property(rng, self.counts["info"]), None)]
+                yield [(self.root_props, driver_info_property(rng, self.counts["info"]))]
 
 
 def chunk_size(chunk):
@@ -363,18 +363,15 @@ def build(target):
     size = len(document.render().encode("utf-8"))
     misses = 0
     for step in document.grow_steps():
-        grown = sum(chunk_size(chunk) for _, chunk, _ in step)
+        grown = sum(chunk_size(chunk) for _, chunk in step)
         if size + grown // 2 > target:
             # A later, smaller step may still fit.
             misses += 1
             if misses == 50:
                 break
             continue
-        for target_list, chunk, at in step:
-            if at is None:
-                target_list.append(chunk)
-            else:
-                target_list.insert(at, chunk)
+        for target_list, chunk in step:
+            target_list.append(chunk)
         size += grown
     return document.render()
 
