@@ -1,50 +1,16 @@
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include "qo_test_tool.h"
+
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs ptpc with `arguments` (already quoted for the shell), standard input
-// from `input` when given.
-ToolRun Ptpc(const std::string& arguments, const std::string& input = "/dev/null") {
-  // Tests run in parallel processes, so each needs its own file.
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string errPath = testing::TempDir() + "ptpc-" + test->test_suite_name() + "-" +
-                        test->name() + ".stderr";
-  for (char& c : errPath) {
-    if (c == '/' && &c > &errPath[testing::TempDir().size()]) c = '_';
-  }
-  std::string command =
-      std::string(QO_PTPC_PATH) + " " + arguments + " <" + input + " 2>" + errPath;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errPath)};
-}
-
-std::string Corpus(const std::string& name) { return std::string(QO_SHARED_CORPUS_DIR) + "/" + name; }
+using qo_test::Corpus;
+using qo_test::Ptpc;
+using qo_test::ReadFile;
+using qo_test::ToolRun;
 
 class TicketGolden : public ::testing::TestWithParam<const char*> {};
 

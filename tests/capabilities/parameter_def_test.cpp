@@ -1,0 +1,208 @@
+// ReadParameterDef: which psf:ParameterDef elements are recorded, and what of
+// their children a definition keeps.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capabilities/capabilities_steps.h"
+#include "qo_test_com.h"
+#include "qo_test_records.h"
+
+namespace {
+
+using qo_test::IntegerValue;
+using qo_test::Names;
+using qo_test::Text;
+using qo_test::TextValue;
+using NameList = std::vector<std::u16string>;
+
+#define QO_PSF_AS(prefix)                                     \
+  " xmlns:" prefix                                            \
+  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+  "printschemaframework\""
+
+constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0EFu);
+
+class ParameterDefs : public testing::Test {
+ protected:
+  qo_test::ComScope com_;
+  qo_test::FailpointScope failpoints_;
+};
+
+struct DefCase {
+  const char* label;
+  std::string body;
+  bool appended;
+  std::u16string name;
+  NameList properties;
+  NameList options;
+};
+
+void PrintTo(const DefCase& c, std::ostream* os) { *os << c.label; }
+
+class ParameterDefShapes : public ParameterDefs, public testing::WithParamInterface<DefCase> {};
+
+// The value of a definition is never read, whatever its children hold.
+TEST_P(ParameterDefShapes, RecordTheNameAndTheTwoLists) {
+  const DefCase& c = GetParam();
+  auto outcome = qo_test::ReadFirst<SchemaParameterDef>(&qoptpc::ReadParameterDef, c.body);
+  EXPECT_EQ(outcome.result, c.appended ? 1 : 0);
+  ASSERT_EQ(outcome.list.size(), c.appended ? 1u : 0u);
+  if (!c.appended) return;
+  const SchemaParameterDef& def = outcome.list[0];
+  EXPECT_EQ(Text(def.name), c.name);
+  qo_test::ExpectValue(def.value, SchemaValue{});
+  EXPECT_EQ(Names(def.properties), c.properties);
+  EXPECT_EQ(Names(def.options), c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParameterDefShapes,
+    testing::Values(
+        DefCase{"NameOnly",
+                "<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>",
+                true,
+                u"psk:JobCopiesAllDocuments",
+                {},
+                {}},
+        DefCase{"EmptyName", "<psf:ParameterDef name=\"\"/>", true, u"", {}, {}},
+        DefCase{"NoAttributes",
+                "<psf:ParameterDef><psf:Property name=\"P\"/></psf:ParameterDef>",
+                false,
+                u"",
+                {},
+                {}},
+        DefCase{"OtherAttributeOnly", "<psf:ParameterDef id=\"x\"/>", false, u"", {}, {}},
+        DefCase{"NameInOtherLetterCase", "<psf:ParameterDef Name=\"x\"/>", false, u"", {}, {}},
+        DefCase{"ValueChildIgnored",
+                "<psf:ParameterDef name=\"D\"><psf:Value xsi:type=\"xsd:integer\">5</psf:Value>"
+                "</psf:ParameterDef>",
+                true,
+                u"D",
+                {},
+                {}},
+        DefCase{"OnlyPropertiesAndOptionsKept",
+                "<psf:ParameterDef name=\"D\"><psf:Option name=\"A\"/>"
+                "<psf:Property name=\"P1\"/><!-- note -->text<psf:ParameterDef name=\"Inner\"/>"
+                "<psf:Feature name=\"F\"/><psf:ScoredProperty name=\"S\"/>"
+                "<psf:Option name=\"B\"/><psf:Property name=\"P2\"/></psf:ParameterDef>",
+                true,
+                u"D",
+                {u"P1", u"P2"},
+                {u"A", u"B"}},
+        DefCase{"ChildNamesIgnoreCaseButNotThePrefix",
+                "<psf:ParameterDef name=\"D\"><PSF:PROPERTY" QO_PSF_AS(
+                    "PSF") " name=\"P\"/>"
+                           "<psf:option name=\"A\"/><p:Option" QO_PSF_AS(
+                               "p") " name=\"B\"/>"
+                                    "<p:Property" QO_PSF_AS("p") " name=\"Q\"/></psf:ParameterDef>",
+                true,
+                u"D",
+                {u"P"},
+                {u"A"}},
+        DefCase{"RejectedPropertyCostsOnlyItself",
+                "<psf:ParameterDef name=\"D\"><psf:Property name=\"P1\"/><psf:Property/>"
+                "<psf:Property other=\"x\"/><psf:Property name=\"P2\"/></psf:ParameterDef>",
+                true,
+                u"D",
+                {u"P1", u"P2"},
+                {}}),
+    [](const testing::TestParamInfo<DefCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ParameterDefs, NullNodeAppendsNothing) {
+  std::vector<SchemaParameterDef> list;
+  EXPECT_EQ(qoptpc::ReadParameterDef(nullptr, list), 0);
+  EXPECT_TRUE(list.empty());
+}
+
+// Options of a definition carry their constraint, scored properties and
+// properties as under a feature, and properties their values and subtrees.
+TEST_F(ParameterDefs, ReadsChildrenWithTheirWholeSubtrees) {
+  auto outcome = qo_test::ReadFirst<SchemaParameterDef>(
+      &qoptpc::ReadParameterDef,
+      "<psf:ParameterDef name=\"psk:PageMediaSizeMediaSizeWidth\">"
+      "<psf:Property name=\"psf:DataType\"><psf:Value xsi:type=\"xsd:QName\">xsd:integer"
+      "</psf:Value></psf:Property>"
+      "<psf:Property name=\"psf:MaxValue\"><psf:Value xsi:type=\"xsd:integer\">203200</psf:Value>"
+      "<psf:Property name=\"psk:Unit\"><psf:Value>microns</psf:Value></psf:Property>"
+      "</psf:Property>"
+      "<psf:Option name=\"O\" constrained=\"psk:DeviceSettings\">"
+      "<psf:ScoredProperty name=\"S\"><psf:Value xsi:type=\"xsd:integer\">7</psf:Value>"
+      "</psf:ScoredProperty><psf:Property name=\"psk:DisplayName\"><psf:Value>Seven</psf:Value>"
+      "</psf:Property></psf:Option></psf:ParameterDef>");
+  ASSERT_EQ(outcome.list.size(), 1u);
+  const SchemaParameterDef& def = outcome.list[0];
+  ASSERT_EQ(def.properties.size(), 2u);
+  qo_test::ExpectProperty(
+      def.properties[0], qo_test::Property(WSTR("psf:DataType"),
+                                           TextValue(WSTR("xsd:integer"), SchemaValueType::QName)));
+  qo_test::ExpectProperty(
+      def.properties[1],
+      qo_test::Property(WSTR("psf:MaxValue"), IntegerValue(203200),
+                        {qo_test::Property(WSTR("psk:Unit"), TextValue(WSTR("microns")))}));
+  ASSERT_EQ(def.options.size(), 1u);
+  const SchemaOption& option = def.options[0];
+  EXPECT_EQ(option.constraint, OptionConstraint::DeviceSettings);
+  ASSERT_EQ(option.scoredProperties.size(), 1u);
+  qo_test::ExpectValue(option.scoredProperties[0].value, IntegerValue(7));
+  ASSERT_EQ(option.properties.size(), 1u);
+  EXPECT_EQ(Text(option.properties[0].value.text), u"Seven");
+}
+
+TEST_F(ParameterDefs, AppendsAfterWhatTheListHolds) {
+  std::vector<SchemaParameterDef> list(1);
+  list[0].name = WSTR("earlier");
+  for (const auto& element : qo_test::RootElements(
+           "<psf:ParameterDef name=\"D\"/><psf:ParameterDef/><psf:ParameterDef name=\"D\"/>")) {
+    qoptpc::ReadParameterDef(element, list);
+  }
+  EXPECT_EQ(Names(list), (NameList{u"earlier", u"D", u"D"}));
+}
+
+// Counted from arming: hasChildNodes runs on the definition, then on options
+// A and B; the child list's length on the definition, then on B.
+TEST_F(ParameterDefs, ComErrorCostsOnlyTheElementWhoseCallFailed) {
+  struct Case {
+    QoFailOp op;
+    unsigned long nth;
+    bool errorInfo;
+    int result;
+    NameList options;
+  };
+  const Case cases[] = {
+      {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
+      {QoFailOp::ListLength, 1, false, 0, {}},
+      {QoFailOp::NodeHasChildNodes, 3, false, 1, {u"A", u"C"}},
+      {QoFailOp::ListLength, 2, true, 1, {u"A", u"C"}},
+  };
+  qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
+      "<psf:ParameterDef name=\"D\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"
+      "<psf:Property name=\"P\"/></psf:Option><psf:Option name=\"C\"/></psf:ParameterDef>");
+  ASSERT_TRUE(node);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
+    qo_test::LiveCounts live;
+    std::vector<SchemaParameterDef> defs;
+    QoFailure failure;
+    failure.hr = kFailure;
+    failure.nth = c.nth;
+    failure.errorInfo = c.errorInfo;
+    failure.description = WSTR("refused by the test");
+    QoFailArm(c.op, &failure);
+    SetLastError(0);
+    EXPECT_EQ(qoptpc::ReadParameterDef(node, defs), c.result);
+    EXPECT_EQ(QoFailFired(c.op), 1u);
+    QoFailDisarmAll();
+    qo_test::ClearErrorInfo();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(kFailure));
+    ASSERT_EQ(defs.size(), c.result == 1 ? 1u : 0u);
+    if (c.result == 1) {
+      EXPECT_EQ(Names(defs[0].options), c.options);
+    }
+    live.ExpectUnchanged();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include <QoPTPCParser.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_com.h"
+#include "qo_test_xml.h"
+
+namespace {
+
+using qo_test::Capabilities;
+using qo_test::Text;
+using CapabilitiesPtr = std::unique_ptr<PrintCapabilitiesData>;
+using NameList = std::vector<std::u16string>;
+
+#define QO_PSF_AS(prefix)                                     \
+  " xmlns:" prefix                                            \
+  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+  "printschemaframework\""
+
+CapabilitiesPtr Read(const std::string& xml, bool customPrinterOnly) {
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  return CapabilitiesPtr(getPrintCapabilities(stream, customPrinterOnly));
+}
+
+template <class Record>
+NameList Names(const std::vector<Record>& records) {
+  NameList names;
+  for (const auto& record : records) names.push_back(Text(record.name));
+  return names;
+}
+
+// What a test looks at in a record: the names in each list, the names of the
+// first property's nested properties and the two custom printer fields.
+struct Outcome {
+  NameList parameterDefs;
+  NameList features;
+  NameList properties;
+  NameList mediaSizes;
+  std::int32_t versionOk = 0;
+  std::u16string library;
+  NameList firstNested;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "defs " << testing::PrintToString(o.parameterDefs) << ", features "
+      << testing::PrintToString(o.features) << ", properties "
+      << testing::PrintToString(o.properties) << ", media sizes "
+      << testing::PrintToString(o.mediaSizes) << ", version ok " << o.versionOk << ", library "
+      << testing::PrintToString(o.library) << ", first nested "
+      << testing::PrintToString(o.firstNested);
+}
+
+Outcome OutcomeOf(const PrintCapabilitiesData& record) {
+  Outcome outcome{Names(record.parameterDefs),
+                  Names(record.features),
+                  Names(record.properties),
+                  Names(record.mediaSizes),
+                  record.customPrinterVersionOk,
+                  Text(record.customLibraryName),
+                  {}};
+  if (!record.properties.empty()) outcome.firstNested = Names(record.properties[0].properties);
+  return outcome;
+}
+
+const std::string kPsfDefault =
+    " xmlns=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"";
+
+const std::string kDefinition = "<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>";
+
+const std::string kMediaSize =
+    "<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\">"
+    "<psf:ScoredProperty name=\"psk:MediaSizeWidth\"><psf:Value xsi:type=\"xsd:integer\">210000"
+    "</psf:Value></psf:ScoredProperty><psf:ScoredProperty name=\"psk:MediaSizeHeight\">"
+    "<psf:Value xsi:type=\"xsd:integer\">297000</psf:Value></psf:ScoredProperty>"
+    "<psf:Property name=\"psk:DisplayName\"><psf:Value>A4</psf:Value></psf:Property>"
+    "</psf:Option></psf:Feature>";
+
+std::string Nested(const char* name, const char* text) {
+  return std::string("<psf:Property name=\"") + name + "\"><psf:Value xsi:type=\"xsd:string\">" +
+         text + "</psf:Value></psf:Property>";
+}
+
+// A custom system printer block as `element`, with a library name and,
+// unless empty, a version.
+std::string Block(const char* library, const char* version = "",
+                  const std::string& element = "psf:Property") {
+  return "<" + element + " name=\"csp:CustomSystemPrinter\">" + Nested("csp:LibraryName", library) +
+         (*version ? Nested("csp:Version", version) : "") + "</" + element + ">";
+}
+
+constexpr const char16_t* kBlockName = u"csp:CustomSystemPrinter";
+
+class CapabilitiesEntry : public ::testing::Test {
+ protected:
+  qo_test::ComScope com_;
+  qo_test::FailpointScope disarm_;
+};
+
+TEST_F(CapabilitiesEntry, GivesDefaultsWhenThereIsNothingToRead) {
+  const char* documents[] = {
+      "",
+      "not xml at all",
+      "<psf:PrintCapabilities",
+      "<psf:PrintCapabilities xmlns:psf=\"urn:x\"/>",
+      "<psf:PrintCapabilities xmlns:psf=\"urn:x\"><!-- only a comment --></psf:PrintCapabilities>",
+  };
+  for (bool customPrinterOnly : {false, true}) {
+    SCOPED_TRACE(customPrinterOnly ? "custom printer only" : "whole document");
+    EXPECT_EQ(OutcomeOf(*CapabilitiesPtr(getPrintCapabilities(nullptr, customPrinterOnly))),
+              Outcome{});
+    for (const char* document : documents) {
+      SCOPED_TRACE(document);
+      EXPECT_EQ(OutcomeOf(*Read(document, customPrinterOnly)), Outcome{});
+    }
+  }
+}
+
+// Root children are dispatched by their qualified name without regard to
+// case; elements further down only within their parent. A reader that
+// appends nothing gets no step, so the media sizes are not collected twice.
+TEST_F(CapabilitiesEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
+  std::string xml = Capabilities(
+      "<psf:parameterdef name=\"lower\"/>"
+      "<PSF:PARAMETERDEF" QO_PSF_AS("PSF") " name=\"upper\"/>"
+      "<p:ParameterDef" QO_PSF_AS("p") " name=\"other prefix\"/>"
+      "<ParameterDef" + kPsfDefault + " name=\"default namespace\"/>"
+      "<psf:ParameterInit name=\"psk:JobCopiesAllDocuments\"><psf:Value xsi:type=\"xsd:integer\">"
+      "4</psf:Value></psf:ParameterInit>" +
+      kMediaSize +
+      "<psf:Feature other=\"unnamed\"/>"
+      "<psf:FEATURE name=\"psk:PageOrientation\"/>"
+      "<p:Feature" QO_PSF_AS("p") " name=\"other prefix\"/>"
+      "text<!-- comment --><?pi data?>"
+      "<psf:Option name=\"root option\"/><psf:ScoredProperty name=\"root scored\"/>" +
+      Block("qo.dll", "0.1", "psf:PROPERTY") +
+      "<psf:Property name=\"outer\"><psf:ParameterDef name=\"nested\"/>" + kMediaSize +
+      "</psf:Property>");
+  EXPECT_EQ(OutcomeOf(*Read(xml, false)), (Outcome{{u"lower", u"upper"},
+                                                   {u"psk:PageMediaSize", u"psk:PageOrientation"},
+                                                   {u"csp:CustomSystemPrinter", u"outer"},
+                                                   {u"psk:ISOA4"},
+                                                   1,
+                                                   u"qo.dll",
+                                                   {u"csp:LibraryName", u"csp:Version"}}));
+}
+
+TEST_F(CapabilitiesEntry, ReadsATicketAsFarAsCapabilitiesGo) {
+  CapabilitiesPtr record =
+      Read(qo_test::Ticket("<psf:ParameterInit name=\"psk:JobCopiesAllDocuments\">"
+                           "<psf:Value xsi:type=\"xsd:integer\">4</psf:Value>"
+                           "</psf:ParameterInit>" +
+                           kMediaSize + "<psf:Property name=\"p\"/>"),
+           false);
+  EXPECT_EQ(OutcomeOf(*record),
+            (Outcome{{}, {u"psk:PageMediaSize"}, {u"p"}, {u"psk:ISOA4"}, 0, u"", {}}));
+}
+
+struct FlagCase {
+  const char* label;
+  std::string body;
+  Outcome wholeDocument;
+  Outcome customPrinterOnly;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.label; }
+
+class CapabilitiesFlag : public CapabilitiesEntry,
+                         public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(CapabilitiesFlag, ReadsTheWholeDocumentOrOnlyTheBlock) {
+  const FlagCase& c = GetParam();
+  std::string xml = Capabilities(c.body);
+  EXPECT_EQ(OutcomeOf(*Read(xml, false)), c.wholeDocument);
+  EXPECT_EQ(OutcomeOf(*Read(xml, true)), c.customPrinterOnly);
+}
+
+const NameList kBlockFields = {u"csp:LibraryName", u"csp:Version"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CapabilitiesFlag,
+    ::testing::Values(
+        // Every block counts on the walk, the later overwriting what it
+        // mentions; the short path reads only the first.
+        FlagCase{"TwoBlocks",
+                 Block("a.dll", "0.1") + Block("b.dll"),
+                 {{},
+                  {},
+                  {u"csp:CustomSystemPrinter", u"csp:CustomSystemPrinter"},
+                  {},
+                  1,
+                  u"b.dll",
+                  kBlockFields},
+                 {{}, {}, {u"csp:CustomSystemPrinter"}, {}, 1, u"a.dll", kBlockFields}},
+        // The short path looks at the name attribute only, so a feature of
+        // that name is read as the block.
+        FlagCase{"FeatureNamedAsTheBlockFirst",
+                 Block("feature.dll", "0.1", "psf:Feature") + Block("property.dll", "0.2"),
+                 {{}, {kBlockName}, {kBlockName}, {}, 0, u"property.dll", kBlockFields},
+                 {{}, {}, {kBlockName}, {}, 1, u"feature.dll", kBlockFields}},
+        FlagCase{"NoBlock",
+                 kDefinition + kMediaSize + "<psf:Property name=\"psk:PageImageableSize\"/>",
+                 {{u"psk:JobCopiesAllDocuments"},
+                  {u"psk:PageMediaSize"},
+                  {u"psk:PageImageableSize"},
+                  {u"psk:ISOA4"},
+                  0,
+                  u"",
+                  {}},
+                 {}},
+        FlagCase{"FeaturesAndDefinitionsWithABlock",
+                 kDefinition + kMediaSize + Block("qo.dll", "0.1") + kMediaSize,
+                 {{u"psk:JobCopiesAllDocuments"},
+                  {u"psk:PageMediaSize", u"psk:PageMediaSize"},
+                  {kBlockName},
+                  {u"psk:ISOA4", u"psk:ISOA4"},
+                  1,
+                  u"qo.dll",
+                  kBlockFields},
+                 {{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields}}),
+    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.label); });
+
+// A host may pass any byte as the flag; the call is made through the
+// function's address with the flag's type as a host of another language
+// declares it.
+TEST_F(CapabilitiesEntry, AnyNonZeroFlagByteSelectsTheCustomPrinterPath) {
+  using ByteFlagEntry = PrintCapabilitiesData* (*)(IStream*, unsigned char);
+  // Through the generic function pointer type, which the compiler accepts as
+  // a cast to any other.
+  auto entry = reinterpret_cast<ByteFlagEntry>(reinterpret_cast<void (*)()>(&getPrintCapabilities));
+  std::string xml = Capabilities(kDefinition + kMediaSize + Block("qo.dll", "0.1"));
+  const Outcome custom{{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields};
+  for (unsigned char flag : {1, 2, 0x80, 0xFF}) {
+    SCOPED_TRACE(static_cast<int>(flag));
+    IStreamPtr stream = qo_test::StreamOf(xml);
+    EXPECT_EQ(OutcomeOf(*CapabilitiesPtr(entry(stream, flag))), custom);
+  }
+  IStreamPtr stream = qo_test::StreamOf(xml);
+  EXPECT_EQ(OutcomeOf(*CapabilitiesPtr(entry(stream, 0))).parameterDefs,
+            NameList{u"psk:JobCopiesAllDocuments"});
+}
+
+// What the host sees when a platform call fails, that nothing is left alive
+// and that the stream's references are as they were. The document's root
+// children are a definition, a media-size feature and a block, so counted
+// from the call hasChildNodes runs on the root, then on the definition (or,
+// on the short path, the block), then on the feature; the first length query
+// is the root list's on both paths.
+constexpr HRESULT kInjected = static_cast<HRESULT>(0x8004DEAFu);
+
+struct FailureCase {
+  const char* label;
+  QoFailOp op;
+  unsigned long nth;
+  bool customPrinterOnly;
+  bool errorInfo;      // the failing object supports error information
+  HRESULT raised;      // the _com_error that leaves getPrintCapabilities, S_OK for none
+  bool expectInfo;     // ... carrying the error information
+  Outcome outcome;     // otherwise, what the record holds
+  bool setsLastError;  // the HRESULT becomes the thread's last-error value
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+
+class CapabilitiesFailure : public CapabilitiesEntry,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CapabilitiesFailure, EndsAsTheConventionsSay) {
+  const FailureCase& c = GetParam();
+  IStreamPtr stream =
+      qo_test::StreamOf(Capabilities(kDefinition + kMediaSize + Block("qo.dll", "0.1")));
+  ULONG refs = qo_test::RefCount(stream);
+  qo_test::LiveCounts live;
+  SetLastError(0);
+  QoFailure fail;
+  fail.hr = kInjected;
+  fail.nth = c.nth;
+  fail.errorInfo = c.errorInfo;
+  fail.description = WSTR("injected");
+  QoFailArm(c.op, &fail);
+  CapabilitiesPtr record;
+  HRESULT raised = S_OK;
+  bool withInfo = false;
+  try {
+    record.reset(getPrintCapabilities(stream, c.customPrinterOnly));
+  } catch (const _com_error& error) {
+    raised = error.Error();
+    IErrorInfo* info = error.ErrorInfo();
+    withInfo = info != nullptr;
+    if (info != nullptr) info->Release();
+  }
+  unsigned long fired = QoFailFired(c.op);
+  QoFailDisarmAll();
+  EXPECT_EQ(fired, 1u) << "the failpoint did not fire";
+  EXPECT_EQ(raised, c.raised);
+  EXPECT_EQ(withInfo, c.expectInfo);
+  EXPECT_EQ(record != nullptr, c.raised == S_OK);
+  if (record) {
+    EXPECT_EQ(OutcomeOf(*record), c.outcome);
+  }
+  EXPECT_EQ(GetLastError(), c.setsLastError ? static_cast<DWORD>(kInjected) : 0u);
+  EXPECT_EQ(qo_test::RefCount(stream), refs);
+  qo_test::ClearErrorInfo();
+  live.ExpectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, CapabilitiesFailure,
+    ::testing::Values(
+        // The failing length query of the root's list reaches the host on
+        // both paths, with the error information only when the list
+        // supports it.
+        FailureCase{
+            "walk_root_length", QoFailOp::ListLength, 1, false, true, kInjected, true, {}, false},
+        FailureCase{"custom_root_length_with_info",
+                    QoFailOp::ListLength,
+                    1,
+                    true,
+                    true,
+                    kInjected,
+                    true,
+                    {},
+                    false},
+        FailureCase{"custom_root_length_without_info",
+                    QoFailOp::ListLength,
+                    1,
+                    true,
+                    false,
+                    kInjected,
+                    false,
+                    {},
+                    false},
+        FailureCase{"custom_root_hasChildNodes",
+                    QoFailOp::NodeHasChildNodes,
+                    1,
+                    true,
+                    true,
+                    kInjected,
+                    true,
+                    {},
+                    false},
+        // A block that ReadProperty cannot read leaves the properties and
+        // both fields empty.
+        FailureCase{"custom_block_hasChildNodes",
+                    QoFailOp::NodeHasChildNodes,
+                    2,
+                    true,
+                    true,
+                    S_OK,
+                    false,
+                    {},
+                    true},
+        FailureCase{"custom_block_child_length",
+                    QoFailOp::ListLength,
+                    2,
+                    true,
+                    false,
+                    S_OK,
+                    false,
+                    {},
+                    true},
+        // On the walk a failing reader costs its element and its step.
+        FailureCase{
+            "walk_definition_hasChildNodes",
+            QoFailOp::NodeHasChildNodes,
+            2,
+            false,
+            true,
+            S_OK,
+            false,
+            {{}, {u"psk:PageMediaSize"}, {kBlockName}, {u"psk:ISOA4"}, 1, u"qo.dll", kBlockFields},
+            true},
+        FailureCase{
+            "walk_feature_hasChildNodes",
+            QoFailOp::NodeHasChildNodes,
+            3,
+            false,
+            false,
+            S_OK,
+            false,
+            {{u"psk:JobCopiesAllDocuments"}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields},
+            true},
+        // An item that cannot be had is passed over by both paths.
+        FailureCase{
+            "walk_first_item",
+            QoFailOp::ListItem,
+            1,
+            false,
+            false,
+            S_OK,
+            false,
+            {{}, {u"psk:PageMediaSize"}, {kBlockName}, {u"psk:ISOA4"}, 1, u"qo.dll", kBlockFields},
+            false},
+        FailureCase{"custom_first_item",
+                    QoFailOp::ListItem,
+                    1,
+                    true,
+                    false,
+                    S_OK,
+                    false,
+                    {{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields},
+                    false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+      return std::string(info.param.label);
+    });
+
+}  // namespace
