@@ -1,0 +1,55 @@
+# What `cmake --install` puts into the prefix: the library, its resource
+# module and the stand-in side by side in the library directory, the ptpc
+# tool, every public header in one directory of its own, a CMake package
+# (find_package(QoPTPCParser)) and a pkg-config file.
+#
+# The headers go to include/QoPTPCParser/ rather than include/: the
+# stand-in's headers carry the platform's names (windows.h, objbase.h, ...),
+# which must not shadow anything else a host finds in include/.
+include(CMakePackageConfigHelpers)
+
+set(QO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QoPTPCParser)
+set(QO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QoPTPCParser)
+
+# The tool finds the libraries beside it in the prefix.
+file(RELATIVE_PATH qo_bin_to_lib
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(ptpc PROPERTIES INSTALL_RPATH "$ORIGIN/${qo_bin_to_lib}")
+
+install(TARGETS qoplatform QoPTPCParser QoPTPCParserRes
+  EXPORT QoPTPCParserTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+file(GLOB qo_platform_headers ${PROJECT_SOURCE_DIR}/platform/*/include/*.h)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/include/QoPTPCParser.h
+  ${PROJECT_SOURCE_DIR}/resources/include/QoPTPCParserRes.h
+  ${qo_platform_headers}
+  DESTINATION ${QO_INSTALL_INCLUDEDIR})
+
+install(EXPORT QoPTPCParserTargets
+  NAMESPACE QoPTPCParser::
+  DESTINATION ${QO_INSTALL_CMAKEDIR})
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/QoPTPCParserConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QoPTPCParserConfig.cmake
+  INSTALL_DESTINATION ${QO_INSTALL_CMAKEDIR})
+# 0.x: a new minor version may change the records.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/QoPTPCParserConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/QoPTPCParserConfig.cmake
+  ${PROJECT_BINARY_DIR}/QoPTPCParserConfigVersion.cmake
+  DESTINATION ${QO_INSTALL_CMAKEDIR})
+
+# The .pc file names its prefix relative to itself, so the tree can be
+# installed under any --prefix or DESTDIR.
+set(qo_pc_dir ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH qo_pc_to_prefix ${qo_pc_dir} ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" qo_pc_to_prefix "${qo_pc_to_prefix}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/QoPTPCParser.pc.in
+  ${PROJECT_BINARY_DIR}/QoPTPCParser.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/QoPTPCParser.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

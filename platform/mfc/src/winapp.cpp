@@ -1,0 +1,144 @@
+// CWinApp, the module states and a module's attach and detach.
+#include <afxwin.h>
+
+#include <qo_loader.h>
+#include <qo_utf8.h>
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+thread_local AFX_MODULE_STATE* currentState = nullptr;
+
+AFX_MODULE_STATE& ProcessState() {
+  static AFX_MODULE_STATE state = [] {
+    AFX_MODULE_STATE process;
+    process.m_hCurrentInstanceHandle = GetModuleHandleW(nullptr);
+    process.m_hCurrentResourceHandle = process.m_hCurrentInstanceHandle;
+    return process;
+  }();
+  return state;
+}
+
+class CurrentStateScope {
+ public:
+  explicit CurrentStateScope(AFX_MODULE_STATE& state) : previous_(currentState) {
+    currentState = &state;
+  }
+  CurrentStateScope(const CurrentStateScope&) = delete;
+  CurrentStateScope& operator=(const CurrentStateScope&) = delete;
+  ~CurrentStateScope() { currentState = previous_; }
+
+ private:
+  AFX_MODULE_STATE* previous_;
+};
+
+// "libQoPTPCParser.so.0" gives "QoPTPCParser", "ptpc.bin" "ptpc".
+std::string NameOfModuleFile(const std::string& path) {
+  std::string leaf = path.substr(path.rfind('/') + 1);
+  std::size_t so = leaf.find(".so");
+  if (leaf.starts_with("lib") && so != std::string::npos && so > 3) return leaf.substr(3, so - 3);
+  std::size_t dot = leaf.rfind('.');
+  return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+// An object outside every module's image (made on the stack or the heap)
+// belongs to the executable.
+HINSTANCE ModuleOf(const CWinApp& app) {
+  HINSTANCE module = qo::ModuleContaining(&app);
+  return module != nullptr ? module : GetModuleHandleW(nullptr);
+}
+
+BOOL CallInitInstance(CWinApp& app) noexcept {
+  try {
+    return app.InitInstance();
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void CallExitInstance(CWinApp& app) noexcept {
+  try {
+    app.ExitInstance();
+  } catch (...) {
+  }
+}
+
+// The root of every message-map chain.
+const AFX_MSGMAP_ENTRY kNoEntries[] = {{0, 0, 0, 0}};
+const AFX_MSGMAP kRootMap = {nullptr, kNoEntries};
+
+}  // namespace
+
+CWinApp::CWinApp(LPCWSTR lpszAppName) {
+  if (lpszAppName != nullptr) {
+    appName_ = lpszAppName;
+    m_pszAppName = appName_.GetString();
+  }
+  moduleState_.m_pCurrentWinApp = this;
+}
+
+CWinApp::~CWinApp() = default;
+
+const AFX_MSGMAP* CWinApp::GetThisMessageMap() { return &kRootMap; }
+const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return 0; }
+
+void QoModuleAttach(CWinApp& app) noexcept {
+  AFX_MODULE_STATE& state = app.moduleState_;
+  BOOL started = FALSE;
+  {
+    CurrentStateScope scope(state);
+    state.m_hCurrentInstanceHandle = ModuleOf(app);
+    state.m_hCurrentResourceHandle = state.m_hCurrentInstanceHandle;
+    app.m_hInstance = state.m_hCurrentInstanceHandle;
+    try {
+      if (app.m_pszAppName == nullptr) {
+        app.appName_ = QoCStringFromUtf8(NameOfModuleFile(qo::ModuleFileName(app.m_hInstance)));
+        app.m_pszAppName = app.appName_.GetString();
+      }
+      state.m_lpszCurrentAppName = app.m_pszAppName;
+      started = CallInitInstance(app);
+    } catch (...) {
+      // Without memory for its name the module does not start either.
+    }
+    if (!started) CallExitInstance(app);
+  }
+  app.attached_ = started != FALSE;
+  if (started || qo::FailInnermostLoad()) return;
+  // Only the system's loader is left to fail: the process cannot start.
+  _exit(127);
+}
+
+void QoModuleDetach(CWinApp& app) noexcept {
+  if (!app.attached_) return;
+  app.attached_ = false;
+  CurrentStateScope scope(app.moduleState_);
+  CallExitInstance(app);
+}
+
+AFX_MODULE_STATE* AfxGetModuleState() {
+  return currentState != nullptr ? currentState : &ProcessState();
+}
+
+CWinApp* AfxGetApp() { return AfxGetModuleState()->m_pCurrentWinApp; }
+
+LPCWSTR AfxGetAppName() { return AfxGetModuleState()->m_lpszCurrentAppName; }
+
+HINSTANCE AfxGetInstanceHandle() { return AfxGetModuleState()->m_hCurrentInstanceHandle; }
+
+HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
+
+void AfxSetResourceHandle(HINSTANCE resource) {
+  AfxGetModuleState()->m_hCurrentResourceHandle = resource;
+}
+
+void AfxEnableControlContainer(COccManager* manager) {
+  AFX_MODULE_STATE* state = AfxGetModuleState();
+  state->m_bControlContainer = true;
+  state->m_pOccManager = manager;
+}
