@@ -24,6 +24,12 @@ TEST(PtpcText, PrintsTheExampleTicketAsATree) {
   EXPECT_EQ(run.out, ReadFile(TestData("golden/print-ticket.txt")));
 }
 
+TEST(PtpcText, PrintsTheExampleCapabilitiesWithTheMediaSizeTable) {
+  ToolRun run = Ptpc("caps --format text " + Quote(Example("print-capabilities.xml")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFile(TestData("golden/print-capabilities.txt")));
+}
+
 TEST(PtpcText, NamesEachDocumentWhenThereAreSeveral) {
   std::string ticket = Example("print-ticket.xml");
   ToolRun run = Ptpc("ticket --format text " + Quote(ticket) + " -", ticket);

@@ -18,9 +18,35 @@ constexpr int kFieldWidth = 24;
 
 std::string Utf8(const CString& text) { return QoUtf8FromCString(text); }
 
-std::size_t CodePoints(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+struct WideRange {
+  char32_t first;
+  char32_t last;
+};
+
+// East Asian wide and full-width characters take two columns of a terminal.
+constexpr WideRange kWideRanges[] = {
+    {0x1100, 0x115F}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+    {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD},
+};
+
+std::size_t ColumnsOf(char32_t c) {
+  for (const auto& range : kWideRanges) {
+    if (c >= range.first && c <= range.last) return 2;
+  }
+  return 1;
+}
+
+// The columns that UTF-8 text takes on a terminal.
+std::size_t Columns(const std::string& text) {
+  CString wide = QoCStringFromUtf8(text);
+  std::size_t columns = 0;
+  for (int i = 0; i < wide.GetLength(); ++i) {
+    char32_t c = wide[i];
+    bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < wide.GetLength();
+    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    columns += ColumnsOf(c);
+  }
+  return columns;
 }
 
 // Quoted, with control characters and quotes escaped, then the kind of
@@ -119,12 +145,12 @@ void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes)
   }
   std::vector<std::size_t> widths(4, 0);
   for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CodePoints(row[c]));
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Columns(row[c]));
   }
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      std::string pad(widths[c] - CodePoints(row[c]), ' ');
+      std::string pad(widths[c] - Columns(row[c]), ' ');
       bool number = c >= 2 && &row != &rows.front();
       line += number ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : "");
       if (c + 1 < row.size()) line += "  ";
