@@ -38,6 +38,18 @@ TEST(PtpcText, NamesEachDocumentWhenThereAreSeveral) {
   EXPECT_EQ(run.out, "== " + ticket + "\n" + golden + "== <stdin>\n" + golden);
 }
 
+// The JSON records of the examples agree with their text forms above.
+TEST(PtpcJson, PrintsTheRecordsOfTheExamples) {
+  for (const char* name : {"print-ticket", "print-capabilities"}) {
+    SCOPED_TRACE(name);
+    std::string command = std::string(name) == "print-ticket" ? "ticket " : "caps ";
+    ToolRun run = Ptpc(command + Quote(Example(std::string(name) + ".xml")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              nlohmann::json::parse(ReadFile(TestData("golden/" + std::string(name) + ".json"))));
+  }
+}
+
 TEST(PtpcJson, PrintsOneRecordPerLineForSeveralFiles) {
   std::string ticket = Example("print-ticket.xml");
   std::string broken = TestData("not-well-formed.xml");
