@@ -15,7 +15,7 @@ namespace {
 using qo_test::Property;
 using qo_test::Text;
 using qo_test::TextValue;
-using NameList = std::vector<std::u16string>;
+using NameList = std::vector<std::basic_string<WCHAR>>;
 
 constexpr const WCHAR* kBlock = WSTR("csp:CustomSystemPrinter");
 
@@ -33,7 +33,7 @@ struct ApplyCase {
   std::int32_t versionOk;  // what the record held before, and after
   const WCHAR* libraryBefore;
   std::int32_t expectedOk;
-  std::u16string expectedLibrary;
+  std::basic_string<WCHAR> expectedLibrary;
 };
 
 void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.label; }
@@ -55,46 +55,46 @@ std::vector<ApplyCase> ApplyCases() {
   const WCHAR* old = WSTR("old.dll");
   return {
       {"VersionAndLibrary", Block({Version(WSTR("0.1")), Library(WSTR("qo.dll"))}), 0, WSTR(""), 1,
-       u"qo.dll"},
+       WSTR("qo.dll")},
       {"LibraryBeforeVersion", Block({Library(WSTR("qo.dll")), Version(WSTR("0.1"))}), 0, WSTR(""),
-       1, u"qo.dll"},
-      {"TrailingZero", Block({Version(WSTR("0.10"))}), 1, old, 0, u"old.dll"},
-      {"LeadingSpace", Block({Version(WSTR(" 0.1"))}), 1, old, 0, u"old.dll"},
-      {"TrailingSpace", Block({Version(WSTR("0.1 "))}), 1, old, 0, u"old.dll"},
-      {"OtherNumber", Block({Version(WSTR("0.2"))}), 1, old, 0, u"old.dll"},
-      {"EmptyVersion", Block({Version(WSTR(""))}), 1, old, 0, u"old.dll"},
+       1, WSTR("qo.dll")},
+      {"TrailingZero", Block({Version(WSTR("0.10"))}), 1, old, 0, WSTR("old.dll")},
+      {"LeadingSpace", Block({Version(WSTR(" 0.1"))}), 1, old, 0, WSTR("old.dll")},
+      {"TrailingSpace", Block({Version(WSTR("0.1 "))}), 1, old, 0, WSTR("old.dll")},
+      {"OtherNumber", Block({Version(WSTR("0.2"))}), 1, old, 0, WSTR("old.dll")},
+      {"EmptyVersion", Block({Version(WSTR(""))}), 1, old, 0, WSTR("old.dll")},
       // A number has no text.
       {"VersionTypedAsNumber", Block({Property(WSTR("csp:Version"), qo_test::RealValue(0.1))}), 1,
-       old, 0, u"old.dll"},
-      {"VersionWithoutValue", Block({Property(WSTR("csp:Version"))}), 1, old, 0, u"old.dll"},
+       old, 0, WSTR("old.dll")},
+      {"VersionWithoutValue", Block({Property(WSTR("csp:Version"))}), 1, old, 0, WSTR("old.dll")},
       {"VersionAsQName",
        Block({Property(WSTR("csp:Version"), TextValue(WSTR("0.1"), SchemaValueType::QName))}), 0,
-       old, 1, u"old.dll"},
+       old, 1, WSTR("old.dll")},
       {"LaterVersionWinsToZero", Block({Version(WSTR("0.1")), Version(WSTR("1.0"))}), 0, WSTR(""),
-       0, u""},
+       0, WSTR("")},
       {"LaterVersionWinsToOne", Block({Version(WSTR("1.0")), Version(WSTR("0.1"))}), 0, WSTR(""), 1,
-       u""},
+       WSTR("")},
       {"LaterLibraryWins", Block({Library(WSTR("a.dll")), Library(WSTR("b.dll"))}), 0, WSTR(""), 0,
-       u"b.dll"},
-      {"OnlyLibraryKeepsVersion", Block({Library(WSTR("qo.dll"))}), 1, WSTR(""), 1, u"qo.dll"},
-      {"EmptyLibraryOverwrites", Block({Library(WSTR(""))}), 0, old, 0, u""},
+       WSTR("b.dll")},
+      {"OnlyLibraryKeepsVersion", Block({Library(WSTR("qo.dll"))}), 1, WSTR(""), 1, WSTR("qo.dll")},
+      {"EmptyLibraryOverwrites", Block({Library(WSTR(""))}), 0, old, 0, WSTR("")},
       {"BlockNameInOtherLetterCase",
        Block({Version(WSTR("0.1")), Library(WSTR("x"))}, WSTR("csp:customsystemprinter")), 0, old,
-       0, u"old.dll"},
+       0, WSTR("old.dll")},
       {"BlockNameWithOtherPrefix",
        Block({Version(WSTR("0.1")), Library(WSTR("x"))}, WSTR("ns0000:CustomSystemPrinter")), 0,
-       old, 0, u"old.dll"},
+       old, 0, WSTR("old.dll")},
       {"FieldNamesInOtherLetterCase",
        Block({Property(WSTR("csp:version"), TextValue(WSTR("0.1"))),
               Property(WSTR("CSP:LibraryName"), TextValue(WSTR("x")))}),
-       0, old, 0, u"old.dll"},
+       0, old, 0, WSTR("old.dll")},
       {"FieldsNestedDeeperIgnored",
        Block({Property(WSTR("csp:Settings"), {}, {Version(WSTR("0.1")), Library(WSTR("x"))})}), 0,
-       old, 0, u"old.dll"},
-      {"BlockValueIgnored", Property(kBlock, TextValue(WSTR("0.1"))), 0, old, 0, u"old.dll"},
+       old, 0, WSTR("old.dll")},
+      {"BlockValueIgnored", Property(kBlock, TextValue(WSTR("0.1"))), 0, old, 0, WSTR("old.dll")},
       {"OtherNestedPropertiesIgnored",
        Block({Property(WSTR("psk:DisplayName"), TextValue(WSTR("x"))), Version(WSTR("0.1"))}), 0,
-       old, 1, u"old.dll"},
+       old, 1, WSTR("old.dll")},
   };
 }
 
@@ -148,18 +148,18 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
        "text<!-- csp:CustomSystemPrinter --><?pi name=\"csp:CustomSystemPrinter\"?>"
        "<psf:Feature name=\"psk:PageMediaSize\"/><psf:Property/>" +
            BlockElement("psf:Property", "p.dll"),
-       {u"p.dll"}},
+       {WSTR("p.dll")}},
       {"OnlyTheFirstOfTwo",
        BlockElement("psf:Property", "first.dll") + BlockElement("psf:Property", "second.dll"),
-       {u"first.dll"}},
+       {WSTR("first.dll")}},
       // The node name is not looked at: a feature of that name is read as
       // a property, and so is any other element.
       {"FeatureBeforeProperty",
        BlockElement("psf:Feature", "feature.dll") + BlockElement("psf:Property", "p.dll"),
-       {u"feature.dll"}},
+       {WSTR("feature.dll")}},
       {"ElementOfAnyName",
        BlockElement("csp:Block xmlns:csp=\"urn:csp\"", "any.dll"),
-       {u"any.dll"}},
+       {WSTR("any.dll")}},
       {"NameInOtherLetterCase",
        BlockElement("psf:Property", "x.dll", "csp:customsystemprinter"),
        {}},
@@ -175,7 +175,7 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
     EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
     ASSERT_EQ(list.size(), c.libraries.size());
     if (list.empty()) continue;
-    EXPECT_EQ(Text(list[0].name), u"csp:CustomSystemPrinter");
+    EXPECT_EQ(Text(list[0].name), WSTR("csp:CustomSystemPrinter"));
     ASSERT_EQ(list[0].properties.size(), 1u);
     EXPECT_EQ(Text(list[0].properties[0].value.text), c.libraries[0]);
   }
@@ -185,7 +185,7 @@ TEST_F(FindCustomPrinter, AppendsAfterWhatTheListHolds) {
   RootChildren children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
   std::vector<SchemaProperty> list = {Property(WSTR("earlier"))};
   EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
-  EXPECT_EQ(qo_test::Names(list), (NameList{u"earlier", u"csp:CustomSystemPrinter"}));
+  EXPECT_EQ(qo_test::Names(list), (NameList{WSTR("earlier"), WSTR("csp:CustomSystemPrinter")}));
 }
 
 // The search ends at the first block even when ReadProperty cannot read it;
@@ -201,8 +201,8 @@ TEST_F(FindCustomPrinter, PlatformFailuresOnTheWay) {
   const Case cases[] = {
       {"BlockUnreadable", QoFailOp::NodeHasChildNodes, 1, {}, true},
       {"BlockChildListLength", QoFailOp::ListLength, 2, {}, true},
-      {"FirstItemMissing", QoFailOp::ListItem, 1, {u"second.dll"}, false},
-      {"FirstNameUnreadable", QoFailOp::MapGetNamedItem, 1, {u"second.dll"}, true},
+      {"FirstItemMissing", QoFailOp::ListItem, 1, {WSTR("second.dll")}, false},
+      {"FirstNameUnreadable", QoFailOp::MapGetNamedItem, 1, {WSTR("second.dll")}, true},
   };
   RootChildren children = ChildrenOf(BlockElement("psf:Property", "first.dll") +
                                      BlockElement("psf:Property", "second.dll"));

@@ -23,8 +23,8 @@ constexpr const WCHAR* kWidth = WSTR("psk:MediaSizeWidth");
 constexpr const WCHAR* kHeight = WSTR("psk:MediaSizeHeight");
 
 struct Entry {
-  std::u16string name;
-  std::u16string displayName;
+  std::basic_string<WCHAR> name;
+  std::basic_string<WCHAR> displayName;
   std::int32_t width;
   std::int32_t height;
   bool operator==(const Entry&) const = default;
@@ -82,29 +82,29 @@ std::vector<SizeCase> SizeCases() {
   return {
       {"WidthThenHeight",
        Feature(kMediaSize, {Size(a4, WidthHeight(210000, 297000), Display(WSTR("A4")))}),
-       {{u"psk:ISOA4", u"A4", 210000, 297000}}},
+       {{WSTR("psk:ISOA4"), WSTR("A4"), 210000, 297000}}},
       {"HeightThenWidth",
        Feature(kMediaSize, {Size(a4, {Scored(kHeight, IntegerValue(297000)),
                                       Scored(kWidth, IntegerValue(210000))})}),
-       {{u"psk:ISOA4", u"Shown", 210000, 297000}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 210000, 297000}}},
       // Only the name of the first scored property is looked at.
       {"SecondNameNotLookedAt",
        Feature(kMediaSize, {Size(a4, {Scored(kWidth, IntegerValue(1)),
                                       Scored(WSTR("psk:Other"), IntegerValue(2)),
                                       Scored(kHeight, IntegerValue(3))})}),
-       {{u"psk:ISOA4", u"Shown", 1, 2}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 1, 2}}},
       {"FirstNotWidthMeansHeight",
        Feature(kMediaSize, {Size(a4, {Scored(WSTR("psk:Other"), IntegerValue(5)),
                                       Scored(WSTR("psk:Another"), IntegerValue(6))})}),
-       {{u"psk:ISOA4", u"Shown", 6, 5}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 6, 5}}},
       {"WidthInOtherLetterCase",
        Feature(kMediaSize, {Size(a4, {Scored(WSTR("psk:mediasizewidth"), IntegerValue(1)),
                                       Scored(kHeight, IntegerValue(2))})}),
-       {{u"psk:ISOA4", u"Shown", 2, 1}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 2, 1}}},
       {"WithoutNestedPropertyNoEntry",
        Feature(kMediaSize, {Size(WSTR("psk:CustomMediaSize"), WidthHeight(1, 2), {}),
                             Size(a4, WidthHeight(3, 4))}),
-       {{u"psk:ISOA4", u"Shown", 3, 4}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 3, 4}}},
       // The display text is the first nested property's, whatever its name
       // and type.
       {"DisplayFromFirstPropertyOnly",
@@ -116,27 +116,30 @@ std::vector<SizeCase> SizeCases() {
                             Size(WSTR("psk:ISOA6"), WidthHeight(5, 6),
                                  {Property(WSTR("psk:DisplayName"),
                                            TextValue(WSTR("psk:A6"), SchemaValueType::QName))})}),
-       {{u"psk:ISOA4", u"first", 1, 2},
-        {u"psk:ISOA5", u"", 3, 4},
-        {u"psk:ISOA6", u"psk:A6", 5, 6}}},
+       {{WSTR("psk:ISOA4"), WSTR("first"), 1, 2},
+        {WSTR("psk:ISOA5"), WSTR(""), 3, 4},
+        {WSTR("psk:ISOA6"), WSTR("psk:A6"), 5, 6}}},
       // Untyped, otherwise typed or parameter-reference dimensions hold no
       // integer; the entry is kept.
       {"DimensionsWithoutIntegerAreZero",
        Feature(kMediaSize, {Size(a4, {Scored(kWidth, TextValue(WSTR("210000"))),
                                       Scored(kHeight, RealValue(2.5))}),
                             Size(WSTR("psk:CustomMediaSize"), {Scored(kWidth), Scored(kHeight)})}),
-       {{u"psk:ISOA4", u"Shown", 0, 0}, {u"psk:CustomMediaSize", u"Shown", 0, 0}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 0, 0},
+        {WSTR("psk:CustomMediaSize"), WSTR("Shown"), 0, 0}}},
       {"UnnamedOption",
        Feature(kMediaSize, {Size(WSTR(""), WidthHeight(7, 8))}),
-       {{u"", u"Shown", 7, 8}}},
+       {{WSTR(""), WSTR("Shown"), 7, 8}}},
       // Fewer than two scored properties: 0 for each missing dimension.
-      {"NoScoredProperties", Feature(kMediaSize, {Size(a4, {})}), {{u"psk:ISOA4", u"Shown", 0, 0}}},
+      {"NoScoredProperties",
+       Feature(kMediaSize, {Size(a4, {})}),
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 0, 0}}},
       {"OnlyWidth",
        Feature(kMediaSize, {Size(a4, {Scored(kWidth, IntegerValue(9))})}),
-       {{u"psk:ISOA4", u"Shown", 9, 0}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 9, 0}}},
       {"OnlyHeight",
        Feature(kMediaSize, {Size(a4, {Scored(kHeight, IntegerValue(9))})}),
-       {{u"psk:ISOA4", u"Shown", 0, 9}}},
+       {{WSTR("psk:ISOA4"), WSTR("Shown"), 0, 9}}},
       {"NoOptions", Feature(kMediaSize), {}},
       {"NameInOtherLetterCase",
        Feature(WSTR("psk:pagemediasize"), {Size(a4, WidthHeight(1, 2))}),
@@ -165,14 +168,15 @@ TEST(MediaSizeTable, AppendsFeatureAfterFeature) {
                                                           Size(WSTR("A"), WidthHeight(1, 2))}));
   qoptpc::CollectMediaSizes(capabilities,
                             qo_test::Feature(kMediaSize, {Size(WSTR("B"), WidthHeight(3, 4))}));
-  EXPECT_EQ(
-      Entries(capabilities),
-      (std::vector<Entry>{{u"A", u"Shown", 1, 2}, {u"A", u"Shown", 1, 2}, {u"B", u"Shown", 3, 4}}));
-  EXPECT_EQ(qo_test::Names(capabilities.features), std::vector<std::u16string>{u"kept"});
+  EXPECT_EQ(Entries(capabilities), (std::vector<Entry>{{WSTR("A"), WSTR("Shown"), 1, 2},
+                                                       {WSTR("A"), WSTR("Shown"), 1, 2},
+                                                       {WSTR("B"), WSTR("Shown"), 3, 4}}));
+  EXPECT_EQ(qo_test::Names(capabilities.features),
+            std::vector<std::basic_string<WCHAR>>{WSTR("kept")});
   EXPECT_TRUE(capabilities.parameterDefs.empty());
   EXPECT_TRUE(capabilities.properties.empty());
   EXPECT_EQ(capabilities.customPrinterVersionOk, 1);
-  EXPECT_EQ(Text(capabilities.customLibraryName), u"lib");
+  EXPECT_EQ(Text(capabilities.customLibraryName), WSTR("lib"));
 }
 
 }  // namespace

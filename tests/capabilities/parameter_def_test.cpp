@@ -16,7 +16,7 @@ using qo_test::IntegerValue;
 using qo_test::Names;
 using qo_test::Text;
 using qo_test::TextValue;
-using NameList = std::vector<std::u16string>;
+using NameList = std::vector<std::basic_string<WCHAR>>;
 
 #define QO_PSF_AS(prefix)                                     \
   " xmlns:" prefix                                            \
@@ -35,7 +35,7 @@ struct DefCase {
   const char* label;
   std::string body;
   bool appended;
-  std::u16string name;
+  std::basic_string<WCHAR> name;
   NameList properties;
   NameList options;
 };
@@ -64,23 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
         DefCase{"NameOnly",
                 "<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>",
                 true,
-                u"psk:JobCopiesAllDocuments",
+                WSTR("psk:JobCopiesAllDocuments"),
                 {},
                 {}},
-        DefCase{"EmptyName", "<psf:ParameterDef name=\"\"/>", true, u"", {}, {}},
+        DefCase{"EmptyName", "<psf:ParameterDef name=\"\"/>", true, WSTR(""), {}, {}},
         DefCase{"NoAttributes",
                 "<psf:ParameterDef><psf:Property name=\"P\"/></psf:ParameterDef>",
                 false,
-                u"",
+                WSTR(""),
                 {},
                 {}},
-        DefCase{"OtherAttributeOnly", "<psf:ParameterDef id=\"x\"/>", false, u"", {}, {}},
-        DefCase{"NameInOtherLetterCase", "<psf:ParameterDef Name=\"x\"/>", false, u"", {}, {}},
+        DefCase{"OtherAttributeOnly", "<psf:ParameterDef id=\"x\"/>", false, WSTR(""), {}, {}},
+        DefCase{"NameInOtherLetterCase", "<psf:ParameterDef Name=\"x\"/>", false, WSTR(""), {}, {}},
         DefCase{"ValueChildIgnored",
                 "<psf:ParameterDef name=\"D\"><psf:Value xsi:type=\"xsd:integer\">5</psf:Value>"
                 "</psf:ParameterDef>",
                 true,
-                u"D",
+                WSTR("D"),
                 {},
                 {}},
         DefCase{"OnlyPropertiesAndOptionsKept",
@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "<psf:Feature name=\"F\"/><psf:ScoredProperty name=\"S\"/>"
                 "<psf:Option name=\"B\"/><psf:Property name=\"P2\"/></psf:ParameterDef>",
                 true,
-                u"D",
-                {u"P1", u"P2"},
-                {u"A", u"B"}},
+                WSTR("D"),
+                {WSTR("P1"), WSTR("P2")},
+                {WSTR("A"), WSTR("B")}},
         DefCase{"ChildNamesIgnoreCaseButNotThePrefix",
                 "<psf:ParameterDef name=\"D\"><PSF:PROPERTY" QO_PSF_AS(
                     "PSF") " name=\"P\"/>"
@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "p") " name=\"B\"/>"
                                     "<p:Property" QO_PSF_AS("p") " name=\"Q\"/></psf:ParameterDef>",
                 true,
-                u"D",
-                {u"P"},
-                {u"A"}},
+                WSTR("D"),
+                {WSTR("P")},
+                {WSTR("A")}},
         DefCase{"RejectedPropertyCostsOnlyItself",
                 "<psf:ParameterDef name=\"D\"><psf:Property name=\"P1\"/><psf:Property/>"
                 "<psf:Property other=\"x\"/><psf:Property name=\"P2\"/></psf:ParameterDef>",
                 true,
-                u"D",
-                {u"P1", u"P2"},
+                WSTR("D"),
+                {WSTR("P1"), WSTR("P2")},
                 {}}),
     [](const testing::TestParamInfo<DefCase>& info) { return std::string(info.param.label); });
 
@@ -148,7 +148,7 @@ TEST_F(ParameterDefs, ReadsChildrenWithTheirWholeSubtrees) {
   ASSERT_EQ(option.scoredProperties.size(), 1u);
   qo_test::ExpectValue(option.scoredProperties[0].value, IntegerValue(7));
   ASSERT_EQ(option.properties.size(), 1u);
-  EXPECT_EQ(Text(option.properties[0].value.text), u"Seven");
+  EXPECT_EQ(Text(option.properties[0].value.text), WSTR("Seven"));
 }
 
 TEST_F(ParameterDefs, AppendsAfterWhatTheListHolds) {
@@ -158,7 +158,7 @@ TEST_F(ParameterDefs, AppendsAfterWhatTheListHolds) {
            "<psf:ParameterDef name=\"D\"/><psf:ParameterDef/><psf:ParameterDef name=\"D\"/>")) {
     qoptpc::ReadParameterDef(element, list);
   }
-  EXPECT_EQ(Names(list), (NameList{u"earlier", u"D", u"D"}));
+  EXPECT_EQ(Names(list), (NameList{WSTR("earlier"), WSTR("D"), WSTR("D")}));
 }
 
 // Counted from arming: hasChildNodes runs on the definition, then on options
@@ -174,8 +174,8 @@ TEST_F(ParameterDefs, ComErrorCostsOnlyTheElementWhoseCallFailed) {
   const Case cases[] = {
       {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
       {QoFailOp::ListLength, 1, false, 0, {}},
-      {QoFailOp::NodeHasChildNodes, 3, false, 1, {u"A", u"C"}},
-      {QoFailOp::ListLength, 2, true, 1, {u"A", u"C"}},
+      {QoFailOp::NodeHasChildNodes, 3, false, 1, {WSTR("A"), WSTR("C")}},
+      {QoFailOp::ListLength, 2, true, 1, {WSTR("A"), WSTR("C")}},
   };
   qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
       "<psf:ParameterDef name=\"D\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"

@@ -15,7 +15,7 @@ namespace {
 using qo_test::Capabilities;
 using qo_test::Text;
 using CapabilitiesPtr = std::unique_ptr<PrintCapabilitiesData>;
-using NameList = std::vector<std::u16string>;
+using NameList = std::vector<std::basic_string<WCHAR>>;
 
 #define QO_PSF_AS(prefix)                                     \
   " xmlns:" prefix                                            \
@@ -42,7 +42,7 @@ struct Outcome {
   NameList properties;
   NameList mediaSizes;
   std::int32_t versionOk = 0;
-  std::u16string library;
+  std::basic_string<WCHAR> library;
   NameList firstNested;
   bool operator==(const Outcome&) const = default;
 };
@@ -94,7 +94,7 @@ std::string Block(const char* library, const char* version = "",
          (*version ? Nested("csp:Version", version) : "") + "</" + element + ">";
 }
 
-constexpr const char16_t* kBlockName = u"csp:CustomSystemPrinter";
+constexpr const WCHAR* kBlockName = WSTR("csp:CustomSystemPrinter");
 
 class CapabilitiesEntry : public ::testing::Test {
  protected:
@@ -141,13 +141,14 @@ TEST_F(CapabilitiesEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
       Block("qo.dll", "0.1", "psf:PROPERTY") +
       "<psf:Property name=\"outer\"><psf:ParameterDef name=\"nested\"/>" + kMediaSize +
       "</psf:Property>");
-  EXPECT_EQ(OutcomeOf(*Read(xml, false)), (Outcome{{u"lower", u"upper"},
-                                                   {u"psk:PageMediaSize", u"psk:PageOrientation"},
-                                                   {u"csp:CustomSystemPrinter", u"outer"},
-                                                   {u"psk:ISOA4"},
-                                                   1,
-                                                   u"qo.dll",
-                                                   {u"csp:LibraryName", u"csp:Version"}}));
+  EXPECT_EQ(OutcomeOf(*Read(xml, false)),
+            (Outcome{{WSTR("lower"), WSTR("upper")},
+                     {WSTR("psk:PageMediaSize"), WSTR("psk:PageOrientation")},
+                     {WSTR("csp:CustomSystemPrinter"), WSTR("outer")},
+                     {WSTR("psk:ISOA4")},
+                     1,
+                     WSTR("qo.dll"),
+                     {WSTR("csp:LibraryName"), WSTR("csp:Version")}}));
 }
 
 TEST_F(CapabilitiesEntry, ReadsATicketAsFarAsCapabilitiesGo) {
@@ -157,8 +158,10 @@ TEST_F(CapabilitiesEntry, ReadsATicketAsFarAsCapabilitiesGo) {
                            "</psf:ParameterInit>" +
                            kMediaSize + "<psf:Property name=\"p\"/>"),
            false);
-  EXPECT_EQ(OutcomeOf(*record),
-            (Outcome{{}, {u"psk:PageMediaSize"}, {u"p"}, {u"psk:ISOA4"}, 0, u"", {}}));
+  EXPECT_EQ(
+      OutcomeOf(*record),
+      (Outcome{
+          {}, {WSTR("psk:PageMediaSize")}, {WSTR("p")}, {WSTR("psk:ISOA4")}, 0, WSTR(""), {}}));
 }
 
 struct FlagCase {
@@ -180,7 +183,7 @@ TEST_P(CapabilitiesFlag, ReadsTheWholeDocumentOrOnlyTheBlock) {
   EXPECT_EQ(OutcomeOf(*Read(xml, true)), c.customPrinterOnly);
 }
 
-const NameList kBlockFields = {u"csp:LibraryName", u"csp:Version"};
+const NameList kBlockFields = {WSTR("csp:LibraryName"), WSTR("csp:Version")};
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, CapabilitiesFlag,
@@ -191,38 +194,38 @@ INSTANTIATE_TEST_SUITE_P(
                  Block("a.dll", "0.1") + Block("b.dll"),
                  {{},
                   {},
-                  {u"csp:CustomSystemPrinter", u"csp:CustomSystemPrinter"},
+                  {WSTR("csp:CustomSystemPrinter"), WSTR("csp:CustomSystemPrinter")},
                   {},
                   1,
-                  u"b.dll",
+                  WSTR("b.dll"),
                   kBlockFields},
-                 {{}, {}, {u"csp:CustomSystemPrinter"}, {}, 1, u"a.dll", kBlockFields}},
+                 {{}, {}, {WSTR("csp:CustomSystemPrinter")}, {}, 1, WSTR("a.dll"), kBlockFields}},
         // The short path looks at the name attribute only, so a feature of
         // that name is read as the block.
         FlagCase{"FeatureNamedAsTheBlockFirst",
                  Block("feature.dll", "0.1", "psf:Feature") + Block("property.dll", "0.2"),
-                 {{}, {kBlockName}, {kBlockName}, {}, 0, u"property.dll", kBlockFields},
-                 {{}, {}, {kBlockName}, {}, 1, u"feature.dll", kBlockFields}},
+                 {{}, {kBlockName}, {kBlockName}, {}, 0, WSTR("property.dll"), kBlockFields},
+                 {{}, {}, {kBlockName}, {}, 1, WSTR("feature.dll"), kBlockFields}},
         FlagCase{"NoBlock",
                  kDefinition + kMediaSize + "<psf:Property name=\"psk:PageImageableSize\"/>",
-                 {{u"psk:JobCopiesAllDocuments"},
-                  {u"psk:PageMediaSize"},
-                  {u"psk:PageImageableSize"},
-                  {u"psk:ISOA4"},
+                 {{WSTR("psk:JobCopiesAllDocuments")},
+                  {WSTR("psk:PageMediaSize")},
+                  {WSTR("psk:PageImageableSize")},
+                  {WSTR("psk:ISOA4")},
                   0,
-                  u"",
+                  WSTR(""),
                   {}},
                  {}},
         FlagCase{"FeaturesAndDefinitionsWithABlock",
                  kDefinition + kMediaSize + Block("qo.dll", "0.1") + kMediaSize,
-                 {{u"psk:JobCopiesAllDocuments"},
-                  {u"psk:PageMediaSize", u"psk:PageMediaSize"},
+                 {{WSTR("psk:JobCopiesAllDocuments")},
+                  {WSTR("psk:PageMediaSize"), WSTR("psk:PageMediaSize")},
                   {kBlockName},
-                  {u"psk:ISOA4", u"psk:ISOA4"},
+                  {WSTR("psk:ISOA4"), WSTR("psk:ISOA4")},
                   1,
-                  u"qo.dll",
+                  WSTR("qo.dll"),
                   kBlockFields},
-                 {{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields}}),
+                 {{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields}}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.label); });
 
 // A host may pass any byte as the flag; the call is made through the
@@ -234,7 +237,7 @@ TEST_F(CapabilitiesEntry, AnyNonZeroFlagByteSelectsTheCustomPrinterPath) {
   // a cast to any other.
   auto entry = reinterpret_cast<ByteFlagEntry>(reinterpret_cast<void (*)()>(&getPrintCapabilities));
   std::string xml = Capabilities(kDefinition + kMediaSize + Block("qo.dll", "0.1"));
-  const Outcome custom{{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields};
+  const Outcome custom{{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields};
   for (unsigned char flag : {1, 2, 0x80, 0xFF}) {
     SCOPED_TRACE(static_cast<int>(flag));
     IStreamPtr stream = qo_test::StreamOf(xml);
@@ -242,7 +245,7 @@ TEST_F(CapabilitiesEntry, AnyNonZeroFlagByteSelectsTheCustomPrinterPath) {
   }
   IStreamPtr stream = qo_test::StreamOf(xml);
   EXPECT_EQ(OutcomeOf(*CapabilitiesPtr(entry(stream, 0))).parameterDefs,
-            NameList{u"psk:JobCopiesAllDocuments"});
+            NameList{WSTR("psk:JobCopiesAllDocuments")});
 }
 
 // What the host sees when a platform call fails, that nothing is left alive
@@ -365,37 +368,52 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     true},
         // On the walk a failing reader costs its element and its step.
-        FailureCase{
-            "walk_definition_hasChildNodes",
-            QoFailOp::NodeHasChildNodes,
-            2,
-            false,
-            true,
-            S_OK,
-            false,
-            {{}, {u"psk:PageMediaSize"}, {kBlockName}, {u"psk:ISOA4"}, 1, u"qo.dll", kBlockFields},
-            true},
-        FailureCase{
-            "walk_feature_hasChildNodes",
-            QoFailOp::NodeHasChildNodes,
-            3,
-            false,
-            false,
-            S_OK,
-            false,
-            {{u"psk:JobCopiesAllDocuments"}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields},
-            true},
+        FailureCase{"walk_definition_hasChildNodes",
+                    QoFailOp::NodeHasChildNodes,
+                    2,
+                    false,
+                    true,
+                    S_OK,
+                    false,
+                    {{},
+                     {WSTR("psk:PageMediaSize")},
+                     {kBlockName},
+                     {WSTR("psk:ISOA4")},
+                     1,
+                     WSTR("qo.dll"),
+                     kBlockFields},
+                    true},
+        FailureCase{"walk_feature_hasChildNodes",
+                    QoFailOp::NodeHasChildNodes,
+                    3,
+                    false,
+                    false,
+                    S_OK,
+                    false,
+                    {{WSTR("psk:JobCopiesAllDocuments")},
+                     {},
+                     {kBlockName},
+                     {},
+                     1,
+                     WSTR("qo.dll"),
+                     kBlockFields},
+                    true},
         // An item that cannot be had is passed over by both paths.
-        FailureCase{
-            "walk_first_item",
-            QoFailOp::ListItem,
-            1,
-            false,
-            false,
-            S_OK,
-            false,
-            {{}, {u"psk:PageMediaSize"}, {kBlockName}, {u"psk:ISOA4"}, 1, u"qo.dll", kBlockFields},
-            false},
+        FailureCase{"walk_first_item",
+                    QoFailOp::ListItem,
+                    1,
+                    false,
+                    false,
+                    S_OK,
+                    false,
+                    {{},
+                     {WSTR("psk:PageMediaSize")},
+                     {kBlockName},
+                     {WSTR("psk:ISOA4")},
+                     1,
+                     WSTR("qo.dll"),
+                     kBlockFields},
+                    false},
         FailureCase{"custom_first_item",
                     QoFailOp::ListItem,
                     1,
@@ -403,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     S_OK,
                     false,
-                    {{}, {}, {kBlockName}, {}, 1, u"qo.dll", kBlockFields},
+                    {{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields},
                     false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
       return std::string(info.param.label);

@@ -70,9 +70,9 @@ TEST_F(TicketEntry, GivesDefaultsWithoutComOnTheThread) {
 TEST_F(TicketEntry, ReadsTheRoadOfOneTicket) {
   TicketPtr ticket = Read(Ticket(kLandscape));
   ASSERT_EQ(ticket->features.size(), 1u);
-  EXPECT_EQ(Text(ticket->features[0].name), u"psk:PageOrientation");
+  EXPECT_EQ(Text(ticket->features[0].name), WSTR("psk:PageOrientation"));
   ASSERT_EQ(ticket->features[0].options.size(), 1u);
-  EXPECT_EQ(Text(ticket->features[0].options[0].name), u"psk:Landscape");
+  EXPECT_EQ(Text(ticket->features[0].options[0].name), WSTR("psk:Landscape"));
   EXPECT_EQ(ticket->orientation, 0);
   EXPECT_EQ(ticket->copies, 1);
 }
@@ -104,10 +104,10 @@ TEST_F(TicketEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
       "<psf:Value xsi:type=\"xsd:integer\">4</psf:Value></psf:PARAMETERINIT>");
   TicketPtr ticket = Read(xml);
   ASSERT_EQ(ticket->features.size(), 2u);
-  EXPECT_EQ(Text(ticket->features[0].name), u"lower");
-  EXPECT_EQ(Text(ticket->features[1].name), u"upper");
+  EXPECT_EQ(Text(ticket->features[0].name), WSTR("lower"));
+  EXPECT_EQ(Text(ticket->features[1].name), WSTR("upper"));
   ASSERT_EQ(ticket->properties.size(), 1u);
-  EXPECT_EQ(Text(ticket->properties[0].name), u"outer");
+  EXPECT_EQ(Text(ticket->properties[0].name), WSTR("outer"));
   EXPECT_TRUE(ticket->properties[0].properties.empty());
   ASSERT_EQ(ticket->parameterInits.size(), 1u);
   EXPECT_EQ(ticket->copies, 4);
@@ -147,7 +147,7 @@ TEST_F(TicketEntry, ReturnsDistinctDeepCopies) {
   ASSERT_EQ(second->properties.size(), 1u);
   first.reset();
   ASSERT_EQ(second->properties[0].properties.size(), 1u);
-  EXPECT_EQ(Text(second->properties[0].properties[0].value.text), u"deep");
+  EXPECT_EQ(Text(second->properties[0].properties[0].value.text), WSTR("deep"));
 }
 
 // What the host sees when a platform call fails, and that it leaks nothing

@@ -45,12 +45,12 @@ class ElementReaders : public testing::Test {
 struct NamedReader {
   const char* element;
   bool nameRequired;
-  std::function<int(IXMLDOMNode*, std::vector<std::u16string>&)> read;
+  std::function<int(IXMLDOMNode*, std::vector<std::basic_string<WCHAR>>&)> read;
 };
 
 template <class Record>
 NamedReader Named(const char* element, bool nameRequired, qo_test::Reader<Record> reader) {
-  return {element, nameRequired, [reader](IXMLDOMNode* node, std::vector<std::u16string>& names) {
+  return {element, nameRequired, [reader](IXMLDOMNode* node, std::vector<std::basic_string<WCHAR>>& names) {
             std::vector<Record> list;
             int result = reader(node, list);
             names = Names(list);
@@ -72,19 +72,19 @@ TEST_F(ElementReaders, NameAttributeIsRequiredExceptByOptions) {
   struct Case {
     const char* attributes;
     bool hasName;
-    std::u16string name;
+    std::basic_string<WCHAR> name;
   };
   const Case cases[] = {
-      {"", false, u""},
-      {" other=\"x\"", false, u""},
-      {" Name=\"x\"", false, u""},
-      {" psf:name=\"x\"", false, u""},
-      {" name=\"\"", true, u""},
-      {" other=\"x\" name=\"N\"", true, u"N"},
+      {"", false, WSTR("")},
+      {" other=\"x\"", false, WSTR("")},
+      {" Name=\"x\"", false, WSTR("")},
+      {" psf:name=\"x\"", false, WSTR("")},
+      {" name=\"\"", true, WSTR("")},
+      {" other=\"x\" name=\"N\"", true, WSTR("N")},
   };
   for (const auto& reader : NamedReaders()) {
     SCOPED_TRACE(reader.element);
-    std::vector<std::u16string> names;
+    std::vector<std::basic_string<WCHAR>> names;
     EXPECT_EQ(reader.read(nullptr, names), 0);
     EXPECT_TRUE(names.empty());
     for (const auto& c : cases) {
@@ -96,7 +96,7 @@ TEST_F(ElementReaders, NameAttributeIsRequiredExceptByOptions) {
       bool appended = c.hasName || !reader.nameRequired;
       EXPECT_EQ(reader.read(node, names), appended ? 1 : 0);
       EXPECT_EQ(names,
-                appended ? std::vector<std::u16string>{c.name} : std::vector<std::u16string>{});
+                appended ? std::vector<std::basic_string<WCHAR>>{c.name} : std::vector<std::basic_string<WCHAR>>{});
     }
   }
 }
@@ -111,8 +111,8 @@ TEST_F(ElementReaders, FeatureTakesOnlyItsPropertiesAndOptions) {
   EXPECT_EQ(outcome.result, 1);
   ASSERT_EQ(outcome.list.size(), 1u);
   const SchemaFeature& feature = outcome.list[0];
-  EXPECT_EQ(Names(feature.properties), std::vector<std::u16string>{u"P"});
-  EXPECT_EQ(Names(feature.options), (std::vector<std::u16string>{u"A", u"B"}));
+  EXPECT_EQ(Names(feature.properties), std::vector<std::basic_string<WCHAR>>{WSTR("P")});
+  EXPECT_EQ(Names(feature.options), (std::vector<std::basic_string<WCHAR>>{WSTR("A"), WSTR("B")}));
   EXPECT_TRUE(feature.options[0].scoredProperties.empty());
 }
 
@@ -124,10 +124,10 @@ TEST_F(ElementReaders, ChildNamesIgnoreCaseButNotThePrefix) {
       "<o:Option" QO_PSF_AS("o") " name=\"B\"/><psf:PROPERTY name=\"Q\"/></psf:Feature>");
   ASSERT_EQ(outcome.list.size(), 1u);
   const SchemaFeature& feature = outcome.list[0];
-  EXPECT_EQ(Names(feature.properties), std::vector<std::u16string>{u"Q"});
-  ASSERT_EQ(Names(feature.options), std::vector<std::u16string>{u"A"});
-  EXPECT_EQ(Names(feature.options[0].scoredProperties), std::vector<std::u16string>{u"S"});
-  EXPECT_EQ(Names(feature.options[0].properties), std::vector<std::u16string>{u"P"});
+  EXPECT_EQ(Names(feature.properties), std::vector<std::basic_string<WCHAR>>{WSTR("Q")});
+  ASSERT_EQ(Names(feature.options), std::vector<std::basic_string<WCHAR>>{WSTR("A")});
+  EXPECT_EQ(Names(feature.options[0].scoredProperties), std::vector<std::basic_string<WCHAR>>{WSTR("S")});
+  EXPECT_EQ(Names(feature.options[0].properties), std::vector<std::basic_string<WCHAR>>{WSTR("P")});
 }
 
 TEST_F(ElementReaders, OptionKeepsEachKindInItsOwnOrder) {
@@ -141,10 +141,10 @@ TEST_F(ElementReaders, OptionKeepsEachKindInItsOwnOrder) {
   EXPECT_EQ(outcome.result, 1);
   ASSERT_EQ(outcome.list.size(), 1u);
   const SchemaOption& option = outcome.list[0];
-  EXPECT_EQ(Text(option.name), u"");
+  EXPECT_EQ(Text(option.name), WSTR(""));
   EXPECT_EQ(option.constraint, OptionConstraint::None);
-  EXPECT_EQ(Names(option.scoredProperties), (std::vector<std::u16string>{u"S1", u"S2", u"S3"}));
-  EXPECT_EQ(Names(option.properties), (std::vector<std::u16string>{u"P1", u"P2"}));
+  EXPECT_EQ(Names(option.scoredProperties), (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S2"), WSTR("S3")}));
+  EXPECT_EQ(Names(option.properties), (std::vector<std::basic_string<WCHAR>>{WSTR("P1"), WSTR("P2")}));
   // A scored property whose value is a parameter reference has the default.
   qo_test::ExpectValue(option.scoredProperties[2].value, TextValue(WSTR("")));
 }
@@ -187,7 +187,7 @@ TEST_F(ElementReaders, UnreadableScoredValueCostsOnlyThatScoredProperty) {
   EXPECT_EQ(qoptpc::ReadOption(node, options), 1);
   EXPECT_EQ(QoFailFired(QoFailOp::NodeNodeValue), 1u);
   ASSERT_EQ(options.size(), 1u);
-  ASSERT_EQ(Names(options[0].scoredProperties), (std::vector<std::u16string>{u"S1", u"S3"}));
+  ASSERT_EQ(Names(options[0].scoredProperties), (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S3")}));
   qo_test::ExpectValue(options[0].scoredProperties[0].value, IntegerValue(1));
 }
 
@@ -200,13 +200,13 @@ TEST_F(ElementReaders, ComErrorCostsOnlyTheElementWhoseCallFailed) {
     unsigned long nth;
     bool errorInfo;
     int result;
-    std::vector<std::u16string> options;
+    std::vector<std::basic_string<WCHAR>> options;
   };
   const Case cases[] = {
       {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
       {QoFailOp::ListLength, 1, false, 0, {}},
-      {QoFailOp::NodeHasChildNodes, 3, false, 1, {u"A", u"C"}},
-      {QoFailOp::ListLength, 2, true, 1, {u"A", u"C"}},
+      {QoFailOp::NodeHasChildNodes, 3, false, 1, {WSTR("A"), WSTR("C")}},
+      {QoFailOp::ListLength, 2, true, 1, {WSTR("A"), WSTR("C")}},
   };
   qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
       "<psf:Feature name=\"F\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"

@@ -33,13 +33,13 @@ TEST(SchemaRecords, CopiesShareNothingDownToTheDeepestProperty) {
 
   SchemaFeature assigned;
   assigned = source;
-  DeepestText(assigned.options[0].properties[0]).SetAt(0, u'X');
+  DeepestText(assigned.options[0].properties[0]).SetAt(0, WSTR('X'));
 
   const SchemaProperty& sourceTop = source.options[0].properties[0];
-  EXPECT_EQ(Text(sourceTop.properties[0].properties[0].value.text), u"source");
-  EXPECT_EQ(Text(source.properties[0].properties[0].properties[0].value.text), u"source");
-  EXPECT_EQ(Text(DeepestText(constructed.options[0].properties[0])), u"changed");
-  EXPECT_EQ(Text(DeepestText(assigned.options[0].properties[0])), u"Xource");
+  EXPECT_EQ(Text(sourceTop.properties[0].properties[0].value.text), WSTR("source"));
+  EXPECT_EQ(Text(source.properties[0].properties[0].properties[0].value.text), WSTR("source"));
+  EXPECT_EQ(Text(DeepestText(constructed.options[0].properties[0])), WSTR("changed"));
+  EXPECT_EQ(Text(DeepestText(assigned.options[0].properties[0])), WSTR("Xource"));
 }
 
 TEST(SchemaRecords, DefaultsAreAStringValueAndNoConstraint) {

@@ -32,7 +32,7 @@ TEST(ValueTypeOf, TypeNamesAreComparedExactly) {
       {WSTR("xsd:boolean"), SchemaValueType::Real},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::u16string(c.xsiType)));
+    SCOPED_TRACE(testing::PrintToString(std::basic_string<WCHAR>(c.xsiType)));
     EXPECT_EQ(qoptpc::ValueTypeOf(CString(c.xsiType)), c.type);
   }
 }
@@ -83,7 +83,8 @@ TEST(StoreValueText, ConvertsIntoTheSelectedFieldOnly) {
       {T::Real, nullptr, kOld, kOldInteger, 0.0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::u16string(c.text ? c.text : WSTR("(null)"))));
+    SCOPED_TRACE(
+        testing::PrintToString(std::basic_string<WCHAR>(c.text ? c.text : WSTR("(null)"))));
     SchemaValue value;
     value.type = c.type;
     value.text = kOld;

@@ -77,8 +77,8 @@ inline void ExpectProperty(const SchemaProperty& actual, const SchemaProperty& e
 }
 
 template <class Record>
-std::vector<std::u16string> Names(const std::vector<Record>& records) {
-  std::vector<std::u16string> names;
+std::vector<std::basic_string<WCHAR>> Names(const std::vector<Record>& records) {
+  std::vector<std::basic_string<WCHAR>> names;
   for (const auto& record : records) names.push_back(Text(record.name));
   return names;
 }

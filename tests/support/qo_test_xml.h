@@ -90,6 +90,8 @@ inline IXMLDOMNodePtr FirstElement(std::string_view body) {
   return nullptr;
 }
 
-inline std::u16string Text(const CString& text) { return std::u16string(text.GetString()); }
+inline std::basic_string<WCHAR> Text(const CString& text) {
+  return std::basic_string<WCHAR>(text.GetString());
+}
 
 }  // namespace qo_test

@@ -238,7 +238,7 @@ TEST(FeatureSettingsWithoutOptions, ChangeNothing) {
       WSTR("psk:PageDeviceFontSubstitution"),
   };
   for (const WCHAR* name : names) {
-    SCOPED_TRACE(testing::PrintToString(std::u16string(name)));
+    SCOPED_TRACE(testing::PrintToString(std::basic_string<WCHAR>(name)));
     PrintTicketData ticket = UntouchedTicket();
     // Properties of the feature do not stand in for a selected option.
     qoptpc::ApplyFeatureSettings(ticket,
@@ -271,7 +271,7 @@ TEST(FeatureSettingsInSequence, LaterFeaturesOverwriteOnlyWhatTheySet) {
 
   EXPECT_EQ(ticket.duplex, 2);
   EXPECT_EQ(ticket.orientation, 2);
-  EXPECT_EQ(Text(ticket.mediaSizeName), u"psk:Custom");
+  EXPECT_EQ(Text(ticket.mediaSizeName), WSTR("psk:Custom"));
   EXPECT_EQ(ticket.mediaWidth, 100);
   EXPECT_EQ(ticket.mediaHeight, 297);
 }

@@ -30,21 +30,21 @@ struct AttributeCase {
   const char* element;
   const WCHAR* name;
   int result;
-  const char16_t* value;
+  const WCHAR* value;
 };
 
 TEST_F(ValueAccess, ReadAttributeFindsQualifiedNamesExactly) {
   const AttributeCase cases[] = {
-      {"present", "<psf:Feature name=\"psk:A\"/>", WSTR("name"), 1, u"psk:A"},
-      {"present but empty", "<psf:Feature name=\"\"/>", WSTR("name"), 1, u""},
-      {"no attributes", "<psf:Feature/>", WSTR("name"), 0, u""},
-      {"other letter case", "<psf:Feature name=\"psk:A\"/>", WSTR("Name"), 0, u""},
-      {"entities replaced", "<psf:Feature name=\"a&amp;b&#x41;\"/>", WSTR("name"), 1, u"a&bA"},
-      {"xsi prefix", "<psf:Value xsi:type=\"xsd:integer\"/>", WSTR("xsi:type"), 1, u"xsd:integer"},
+      {"present", "<psf:Feature name=\"psk:A\"/>", WSTR("name"), 1, WSTR("psk:A")},
+      {"present but empty", "<psf:Feature name=\"\"/>", WSTR("name"), 1, WSTR("")},
+      {"no attributes", "<psf:Feature/>", WSTR("name"), 0, WSTR("")},
+      {"other letter case", "<psf:Feature name=\"psk:A\"/>", WSTR("Name"), 0, WSTR("")},
+      {"entities replaced", "<psf:Feature name=\"a&amp;b&#x41;\"/>", WSTR("name"), 1, WSTR("a&bA")},
+      {"xsi prefix", "<psf:Value xsi:type=\"xsd:integer\"/>", WSTR("xsi:type"), 1, WSTR("xsd:integer")},
       {"other prefix for xsi",
        "<psf:Value xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:type=\"xsd:integer\"/>",
-       WSTR("xsi:type"), 0, u""},
-      {"namespace declaration", "<psf:Value xmlns:v=\"urn:v\"/>", WSTR("xmlns:v"), 1, u"urn:v"},
+       WSTR("xsi:type"), 0, WSTR("")},
+      {"namespace declaration", "<psf:Value xmlns:v=\"urn:v\"/>", WSTR("xmlns:v"), 1, WSTR("urn:v")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -89,14 +89,14 @@ TEST_F(ValueAccess, SelectValueNodeMatchesByNamespace) {
     const char* label;
     const char* element;
     int result;
-    const char16_t* text;
+    const WCHAR* text;
   } cases[] = {
       {"first of two", "<psf:Property><psf:Value>1</psf:Value><psf:Value>2</psf:Value></psf:Property>",
-       1, u"1"},
+       1, WSTR("1")},
       {"other prefix",
        "<psf:Property><v:Value xmlns:v=\"http://schemas.microsoft.com/windows/2003/08/printing/"
        "printschemaframework\">3</v:Value></psf:Property>",
-       1, u"3"},
+       1, WSTR("3")},
       {"none", "<psf:Property><psf:Property/></psf:Property>", 0, nullptr},
       {"another namespace", "<psf:Property><x:Value xmlns:x=\"urn:x\">4</x:Value></psf:Property>", 0,
        nullptr},
@@ -110,7 +110,7 @@ TEST_F(ValueAccess, SelectValueNodeMatchesByNamespace) {
     if (value) {
       _bstr_t text;
       value->get_text(text.GetAddress());
-      EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(text)), c.text);
+      EXPECT_EQ(std::basic_string<WCHAR>(static_cast<const WCHAR*>(text)), c.text);
     }
   }
 }
@@ -120,15 +120,15 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
     const char* label;
     const char* element;
     int result;
-    const char16_t* text;  // null: no text
+    const WCHAR* text;  // null: no text
   } cases[] = {
-      {"number", "<psf:Property><psf:Value>600</psf:Value></psf:Property>", 1, u"600"},
-      {"spaces kept", "<psf:Property><psf:Value> a b </psf:Value></psf:Property>", 1, u" a b "},
+      {"number", "<psf:Property><psf:Value>600</psf:Value></psf:Property>", 1, WSTR("600")},
+      {"spaces kept", "<psf:Property><psf:Value> a b </psf:Value></psf:Property>", 1, WSTR(" a b ")},
       {"empty element tag", "<psf:Property><psf:Value/></psf:Property>", 1, nullptr},
       {"start and end tag", "<psf:Property><psf:Value></psf:Value></psf:Property>", 1, nullptr},
       {"white space only", "<psf:Property><psf:Value>  </psf:Value></psf:Property>", 1, nullptr},
       {"comment first", "<psf:Property><psf:Value><!--note-->text</psf:Value></psf:Property>", 1,
-       u"note"},
+       WSTR("note")},
       {"element first", "<psf:Property><psf:Value><b>x</b>text</psf:Value></psf:Property>", 1,
        nullptr},
       {"no value", "<psf:Property/>", 0, nullptr},
@@ -141,7 +141,7 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
     if (c.text == nullptr) {
       EXPECT_EQ(text, nullptr);
     } else {
-      EXPECT_EQ(std::u16string(text), c.text);
+      EXPECT_EQ(std::basic_string<WCHAR>(text), c.text);
     }
     SysFreeString(text);
   }
@@ -188,7 +188,7 @@ TEST_F(ValueAccess, FailuresGiveZeroAndSometimesTheLastError) {
     EXPECT_EQ(textResult, c.textResult);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.lastError));
     if (attributeResult == 1) {
-      EXPECT_EQ(Text(name), c.op == QoFailOp::AttributeValue ? u"" : u"n");
+      EXPECT_EQ(Text(name), c.op == QoFailOp::AttributeValue ? WSTR("") : WSTR("n"));
     }
   }
 }

@@ -32,7 +32,7 @@ class QO_PLATFORM_API _com_error {
  private:
   HRESULT hr_;
   IErrorInfo* info_;
-  mutable std::u16string message_;
+  mutable std::basic_string<WCHAR> message_;
 };
 
 _COM_SMARTPTR_TYPEDEF(IUnknown, IID_IUnknown);

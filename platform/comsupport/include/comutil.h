@@ -98,16 +98,17 @@ class _bstr_t {
 // of copying or converting raise a COM error.
 class _variant_t : public VARIANT {
  public:
+
   _variant_t() noexcept { VariantInit(this); }
-  _variant_t(const VARIANT& source) : _variant_t() { _com_util::CheckError(VariantCopy(this, &source)); }
+  _variant_t(const VARIANT& source) : _variant_t() { _com_util::CheckError(CopyFrom(this, source)); }
   _variant_t(const _variant_t& source) : _variant_t() {
-    _com_util::CheckError(VariantCopy(this, &source));
+    _com_util::CheckError(CopyFrom(this, source));
   }
   _variant_t(_variant_t&& source) noexcept : VARIANT(source) { VariantInit(&source); }
   // Takes over `source` when copy is false, leaving it empty.
   _variant_t(VARIANT& source, bool copy) : _variant_t() {
     if (copy) {
-      _com_util::CheckError(VariantCopy(this, &source));
+      _com_util::CheckError(CopyFrom(this, source));
     } else {
       static_cast<VARIANT&>(*this) = source;
       VariantInit(&source);
@@ -141,7 +142,7 @@ class _variant_t : public VARIANT {
   ~_variant_t() { VariantClear(this); }
 
   _variant_t& operator=(const _variant_t& source) {
-    if (this != &source) _com_util::CheckError(VariantCopy(this, &source));
+    if (this != &source) _com_util::CheckError(CopyFrom(this, source));
     return *this;
   }
   _variant_t& operator=(_variant_t&& source) noexcept {
@@ -169,5 +170,11 @@ class _variant_t : public VARIANT {
   VARIANT* GetAddress() {
     Clear();
     return this;
+  }
+
+ private:
+  // Some platform headers declare VariantCopy's source without const.
+  static HRESULT CopyFrom(VARIANT* target, const VARIANT& source) {
+    return VariantCopy(target, const_cast<VARIANT*>(&source));
   }
 };

@@ -11,21 +11,21 @@ std::atomic<void (*)(HRESULT, IErrorInfo*)> errorHandler{nullptr};
 
 struct KnownMessage {
   HRESULT hr;
-  const char16_t* text;
+  const WCHAR* text;
 };
 
 constexpr std::array<KnownMessage, 11> kMessages = {{
-    {S_OK, u"No error"},
-    {E_NOTIMPL, u"Not implemented"},
-    {E_NOINTERFACE, u"No such interface supported"},
-    {E_POINTER, u"Invalid pointer"},
-    {E_ABORT, u"Operation aborted"},
-    {E_FAIL, u"Unspecified error"},
-    {E_UNEXPECTED, u"Catastrophic failure"},
-    {E_ACCESSDENIED, u"General access denied error"},
-    {E_OUTOFMEMORY, u"Not enough memory resources are available to complete this operation."},
-    {E_INVALIDARG, u"The parameter is incorrect."},
-    {CO_E_NOTINITIALIZED, u"CoInitialize has not been called."},
+    {S_OK, WSTR("No error")},
+    {E_NOTIMPL, WSTR("Not implemented")},
+    {E_NOINTERFACE, WSTR("No such interface supported")},
+    {E_POINTER, WSTR("Invalid pointer")},
+    {E_ABORT, WSTR("Operation aborted")},
+    {E_FAIL, WSTR("Unspecified error")},
+    {E_UNEXPECTED, WSTR("Catastrophic failure")},
+    {E_ACCESSDENIED, WSTR("General access denied error")},
+    {E_OUTOFMEMORY, WSTR("Not enough memory resources are available to complete this operation.")},
+    {E_INVALIDARG, WSTR("The parameter is incorrect.")},
+    {CO_E_NOTINITIALIZED, WSTR("CoInitialize has not been called.")},
 }};
 
 _bstr_t Field(IErrorInfo* info, HRESULT (STDMETHODCALLTYPE IErrorInfo::*get)(BSTR*)) {
@@ -132,6 +132,6 @@ const WCHAR* _com_error::ErrorMessage() const {
   }
   char text[40];
   std::snprintf(text, sizeof text, "Unknown error 0x%08X", static_cast<unsigned>(hr_));
-  for (const char* c = text; *c != 0; ++c) message_.push_back(static_cast<char16_t>(*c));
+  for (const char* c = text; *c != 0; ++c) message_.push_back(static_cast<WCHAR>(*c));
   return message_.c_str();
 }

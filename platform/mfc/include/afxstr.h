@@ -87,7 +87,7 @@ class QO_PLATFORM_API CStringW {
   }
 
  private:
-  std::u16string text_;
+  std::basic_string<WCHAR> text_;
 };
 
 using CString = CStringW;
@@ -102,6 +102,7 @@ QO_PLATFORM_API CStringW operator+(WCHAR a, const CStringW& b);
 template <>
 struct std::hash<CStringW> {
   std::size_t operator()(const CStringW& text) const noexcept {
-    return std::hash<std::u16string_view>()(std::u16string_view(text.GetString()));
+    return std::hash<std::basic_string_view<WCHAR>>()(
+        std::basic_string_view<WCHAR>(text.GetString()));
   }
 };

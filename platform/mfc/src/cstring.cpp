@@ -1,4 +1,4 @@
-// CStringW over a std::u16string.
+// CStringW over a std::basic_string of WCHAR.
 #include <afxstr.h>
 
 #include <climits>
@@ -20,7 +20,9 @@ void Require(bool condition, const char* what) {
 
 std::size_t LengthOf(const WCHAR* text) { return std::char_traits<WCHAR>::length(text); }
 
-bool IsTrimmed(WCHAR unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+bool IsTrimmed(WCHAR unit) {
+  return unit == WSTR(' ') || (unit >= WSTR('\t') && unit <= WSTR('\r'));
+}
 
 }  // namespace
 
@@ -30,7 +32,7 @@ CStringW::CStringW(const WCHAR* text) {
 
 CStringW::CStringW(const WCHAR* text, int length) {
   Require(length >= 0 && (text != nullptr || length == 0), "CStringW: bad text or length");
-  text_.assign(text == nullptr ? u"" : text, static_cast<std::size_t>(length));
+  text_.assign(text == nullptr ? WSTR("") : text, static_cast<std::size_t>(length));
 }
 
 CStringW& CStringW::operator=(const WCHAR* text) {
@@ -99,8 +101,9 @@ void CStringW::Append(const WCHAR* text) {
 void CStringW::Append(const WCHAR* text, int length) {
   Require(length >= 0, "CStringW: negative length");
   if (text == nullptr) return;
-  std::size_t count = std::u16string_view(text, static_cast<std::size_t>(length)).find(u'\0');
-  if (count == std::u16string_view::npos) count = static_cast<std::size_t>(length);
+  std::size_t count =
+      std::basic_string_view<WCHAR>(text, static_cast<std::size_t>(length)).find(WSTR('\0'));
+  if (count == std::basic_string_view<WCHAR>::npos) count = static_cast<std::size_t>(length);
   CheckLength(text_.size(), count);
   text_.append(text, count);
 }
@@ -130,13 +133,13 @@ CStringW CStringW::Right(int count) const {
 int CStringW::Find(WCHAR unit, int start) const {
   if (start < 0 || start >= GetLength()) return -1;
   std::size_t at = text_.find(unit, static_cast<std::size_t>(start));
-  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+  return at == std::basic_string<WCHAR>::npos ? -1 : static_cast<int>(at);
 }
 
 int CStringW::Find(const WCHAR* text, int start) const {
   if (text == nullptr || start < 0 || start > GetLength()) return -1;
   std::size_t at = text_.find(text, static_cast<std::size_t>(start));
-  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+  return at == std::basic_string<WCHAR>::npos ? -1 : static_cast<int>(at);
 }
 
 CStringW& CStringW::Trim() { return TrimRight().TrimLeft(); }

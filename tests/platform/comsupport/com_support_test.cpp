@@ -9,8 +9,9 @@
 
 namespace {
 
-std::u16string Text(const _bstr_t& text) {
-  return !text ? std::u16string() : std::u16string(static_cast<const WCHAR*>(text));
+std::basic_string<WCHAR> Text(const _bstr_t& text) {
+  return !text ? std::basic_string<WCHAR>()
+               : std::basic_string<WCHAR>(static_cast<const WCHAR*>(text));
 }
 
 void PostDescription(const WCHAR* text) {
@@ -49,7 +50,7 @@ TEST(ComIssueErrorEx, CarriesErrorInfoOnlyWhenTheObjectSupportsIt) {
       IErrorInfo* info = error.ErrorInfo();
       EXPECT_EQ(info != nullptr, c.expectInfo);
       if (info != nullptr) info->Release();
-      EXPECT_EQ(Text(error.Description()), c.expectInfo ? u"it broke" : u"");
+      EXPECT_EQ(Text(error.Description()), c.expectInfo ? WSTR("it broke") : WSTR(""));
     }
     EXPECT_EQ(object->refs(), 1u);
     object->Release();
@@ -84,9 +85,10 @@ TEST(ComError, CopiesShareTheErrorInfoByReference) {
     _com_error assigned(S_OK);
     assigned = copy;
     EXPECT_EQ(assigned.Error(), E_POINTER);
-    EXPECT_EQ(std::u16string(assigned.ErrorMessage()), u"Invalid pointer");
-    EXPECT_EQ(std::u16string(_com_error(static_cast<HRESULT>(0x80041234u)).ErrorMessage()),
-              u"Unknown error 0x80041234");
+    EXPECT_EQ(std::basic_string<WCHAR>(assigned.ErrorMessage()), WSTR("Invalid pointer"));
+    EXPECT_EQ(
+        std::basic_string<WCHAR>(_com_error(static_cast<HRESULT>(0x80041234u)).ErrorMessage()),
+        WSTR("Unknown error 0x80041234"));
   }
   live.ExpectUnchanged();
 }
@@ -148,9 +150,9 @@ TEST(BstrT, ConvertsAnsiTextOrRaisesFromTheLastError) {
   qo_test::LiveCounts live;
   {
     _bstr_t plain("xmlns:psf='urn:x'");
-    EXPECT_EQ(std::u16string(plain), u"xmlns:psf='urn:x'");
+    EXPECT_EQ(std::basic_string<WCHAR>(plain), WSTR("xmlns:psf='urn:x'"));
     _bstr_t western("caf\xE9 \x80");  // windows-1252: é and the euro sign
-    EXPECT_EQ(std::u16string(western), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(std::basic_string<WCHAR>(western), WSTR("caf\u00E9 \u20AC"));
     try {
       _bstr_t unmapped("\x81");
       ADD_FAILURE() << "nothing raised";
@@ -199,7 +201,7 @@ TEST(VariantT, CopyFailureRaisesWithoutErrorInfo) {
     }
     _variant_t text("SelectionNamespaces");
     EXPECT_EQ(text.vt, VT_BSTR);
-    EXPECT_EQ(std::u16string(text.bstrVal), u"SelectionNamespaces");
+    EXPECT_EQ(std::basic_string<WCHAR>(text.bstrVal), WSTR("SelectionNamespaces"));
   }
   live.ExpectUnchanged();
 }

@@ -14,72 +14,72 @@
 
 namespace {
 
-std::u16string Units(const CStringW& text) {
-  return std::u16string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
+std::basic_string<WCHAR> Units(const CStringW& text) {
+  return std::basic_string<WCHAR>(text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
 TEST(CStringW, CopiesAreIndependent) {
-  CStringW original(u"Print");
+  CStringW original(WSTR("Print"));
   CStringW copy(original);
-  copy += u"Ticket";
-  copy.SetAt(0, u'p');
-  EXPECT_EQ(Units(original), u"Print");
-  EXPECT_EQ(Units(copy), u"printTicket");
+  copy += WSTR("Ticket");
+  copy.SetAt(0, WSTR('p'));
+  EXPECT_EQ(Units(original), WSTR("Print"));
+  EXPECT_EQ(Units(copy), WSTR("printTicket"));
 
   CStringW assigned;
   assigned = original;
   original.Empty();
-  EXPECT_EQ(Units(assigned), u"Print");
+  EXPECT_EQ(Units(assigned), WSTR("Print"));
   EXPECT_TRUE(original.IsEmpty());
 
   const CStringW& self = assigned;
   assigned = self;
-  EXPECT_EQ(Units(assigned), u"Print");
+  EXPECT_EQ(Units(assigned), WSTR("Print"));
 }
 
 TEST(CStringW, MovedFromStringIsStillUsable) {
-  CStringW source(u"a fairly long string that is not stored inline");
+  CStringW source(WSTR("a fairly long string that is not stored inline"));
   CStringW target(std::move(source));
-  EXPECT_EQ(Units(target), u"a fairly long string that is not stored inline");
-  source = u"again";  // a moved-from string may be assigned again
-  EXPECT_EQ(Units(source), u"again");
+  EXPECT_EQ(Units(target), WSTR("a fairly long string that is not stored inline"));
+  source = WSTR("again");  // a moved-from string may be assigned again
+  EXPECT_EQ(Units(source), WSTR("again"));
   target = std::move(source);
-  EXPECT_EQ(Units(target), u"again");
+  EXPECT_EQ(Units(target), WSTR("again"));
 }
 
 TEST(CStringW, NullTextIsEmptyAndTheBufferIsNeverNull) {
   CStringW fromNull(static_cast<const WCHAR*>(nullptr));
-  CStringW assigned(u"x");
+  CStringW assigned(WSTR("x"));
   assigned = static_cast<const WCHAR*>(nullptr);
   for (const CStringW* text : {&fromNull, &assigned}) {
     EXPECT_TRUE(text->IsEmpty());
     EXPECT_EQ(text->GetLength(), 0);
     ASSERT_NE(text->GetString(), nullptr);
-    EXPECT_EQ(text->GetString()[0], u'\0');
+    EXPECT_EQ(text->GetString()[0], WSTR('\0'));
     EXPECT_NE(static_cast<const WCHAR*>(*text), nullptr);
   }
 }
 
 TEST(CStringW, LengthConstructorKeepsNullUnitsAndChecksItsArguments) {
-  CStringW text(u"a\0b", 3);
+  CStringW text(WSTR("a\0b"), 3);
   EXPECT_EQ(text.GetLength(), 3);
-  EXPECT_EQ(text[2], u'b');
-  EXPECT_EQ(text.GetString()[3], u'\0');
-  EXPECT_EQ(CStringW(u"abc", 2).GetLength(), 2);
+  EXPECT_EQ(text[2], WSTR('b'));
+  EXPECT_EQ(text.GetString()[3], WSTR('\0'));
+  EXPECT_EQ(CStringW(WSTR("abc"), 2).GetLength(), 2);
   EXPECT_TRUE(CStringW(nullptr, 0).IsEmpty());
   EXPECT_THROW(CStringW(nullptr, 2), std::invalid_argument);
-  EXPECT_THROW(CStringW(u"abc", -1), std::invalid_argument);
+  EXPECT_THROW(CStringW(WSTR("abc"), -1), std::invalid_argument);
 }
 
 TEST(CStringW, IndexingAllowsTheTerminatorAndRejectsTheRest) {
-  const CStringW text(u"ab");
-  EXPECT_EQ(text.GetAt(0), u'a');
-  EXPECT_EQ(text[1], u'b');
-  EXPECT_EQ(text[2], u'\0');
+  const CStringW text(WSTR("ab"));
+  EXPECT_EQ(text.GetAt(0), WSTR('a'));
+  EXPECT_EQ(text[1], WSTR('b'));
+  EXPECT_EQ(text[2], WSTR('\0'));
   EXPECT_THROW(text.GetAt(3), std::invalid_argument);
   EXPECT_THROW(text.GetAt(-1), std::invalid_argument);
   CStringW changed(text);
-  EXPECT_THROW(changed.SetAt(2, u'c'), std::invalid_argument);
+  EXPECT_THROW(changed.SetAt(2, WSTR('c')), std::invalid_argument);
 }
 
 TEST(CStringW, ComparesOrdinallyAndCaseInsensitivelyOnlyForAscii) {
@@ -90,17 +90,17 @@ TEST(CStringW, ComparesOrdinallyAndCaseInsensitivelyOnlyForAscii) {
     int compareNoCase;
   };
   const Case cases[] = {
-      {u"abc", u"abc", 0, 0},
-      {u"abc", u"ABC", 1, 0},
-      {u"ABC", u"abd", -1, -1},
-      {u"ab", u"abc", -1, -1},
-      {u"", u"", 0, 0},
-      {u"\u00E9", u"\u00C9", 1, 1},
-      {u"\U0001F600", u"\uFFFF", -1, -1},  // ordinal by code unit, as wcscmp
+      {WSTR("abc"), WSTR("abc"), 0, 0},
+      {WSTR("abc"), WSTR("ABC"), 1, 0},
+      {WSTR("ABC"), WSTR("abd"), -1, -1},
+      {WSTR("ab"), WSTR("abc"), -1, -1},
+      {WSTR(""), WSTR(""), 0, 0},
+      {WSTR("\u00E9"), WSTR("\u00C9"), 1, 1},
+      {WSTR("\U0001F600"), WSTR("\uFFFF"), -1, -1},  // ordinal by code unit, as wcscmp
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::u16string(c.a)) + " vs " +
-                 testing::PrintToString(std::u16string(c.b)));
+    SCOPED_TRACE(testing::PrintToString(std::basic_string<WCHAR>(c.a)) + " vs " +
+                 testing::PrintToString(std::basic_string<WCHAR>(c.b)));
     CStringW a(c.a);
     EXPECT_EQ(a.Compare(c.b), c.compare);
     EXPECT_EQ((a.CompareNoCase(c.b) > 0) - (a.CompareNoCase(c.b) < 0), c.compareNoCase);
@@ -114,90 +114,90 @@ TEST(CStringW, ComparesOrdinallyAndCaseInsensitivelyOnlyForAscii) {
     EXPECT_EQ(a < b, c.compare < 0);
     EXPECT_EQ(a > c.b, c.compare > 0);
   }
-  EXPECT_THROW(CStringW(u"a").Compare(nullptr), std::invalid_argument);
-  EXPECT_THROW(CStringW(u"a").CompareNoCase(nullptr), std::invalid_argument);
+  EXPECT_THROW(CStringW(WSTR("a")).Compare(nullptr), std::invalid_argument);
+  EXPECT_THROW(CStringW(WSTR("a")).CompareNoCase(nullptr), std::invalid_argument);
 }
 
 TEST(CStringW, EqualStringsHashAlike) {
-  std::unordered_set<CStringW> names = {CStringW(u"psk:JobCopies"), CStringW(u"psk:PageMediaSize")};
-  EXPECT_EQ(names.count(CStringW(u"psk:") + u"JobCopies"), 1u);
-  EXPECT_EQ(names.count(CStringW(u"psk:jobcopies")), 0u);
+  std::unordered_set<CStringW> names = {CStringW(WSTR("psk:JobCopies")), CStringW(WSTR("psk:PageMediaSize"))};
+  EXPECT_EQ(names.count(CStringW(WSTR("psk:")) + WSTR("JobCopies")), 1u);
+  EXPECT_EQ(names.count(CStringW(WSTR("psk:jobcopies"))), 0u);
 }
 
 TEST(CStringW, Concatenates) {
-  CStringW name(u"psk");
-  EXPECT_EQ(Units(name + CStringW(u":Job")), u"psk:Job");
-  EXPECT_EQ(Units(name + u":Job"), u"psk:Job");
-  EXPECT_EQ(Units(u"ns:" + name), u"ns:psk");
-  EXPECT_EQ(Units(name + u'!'), u"psk!");
-  EXPECT_EQ(Units(u'<' + name), u"<psk");
-  EXPECT_EQ(Units(name), u"psk");
+  CStringW name(WSTR("psk"));
+  EXPECT_EQ(Units(name + CStringW(WSTR(":Job"))), WSTR("psk:Job"));
+  EXPECT_EQ(Units(name + WSTR(":Job")), WSTR("psk:Job"));
+  EXPECT_EQ(Units(WSTR("ns:") + name), WSTR("ns:psk"));
+  EXPECT_EQ(Units(name + WSTR('!')), WSTR("psk!"));
+  EXPECT_EQ(Units(WSTR('<') + name), WSTR("<psk"));
+  EXPECT_EQ(Units(name), WSTR("psk"));
 
   CStringW built;
-  built += CStringW(u"a");
-  built += u"b";
-  built += u'c';
+  built += CStringW(WSTR("a"));
+  built += WSTR("b");
+  built += WSTR('c');
   built += static_cast<const WCHAR*>(nullptr);
-  built.Append(CStringW(u"d"));
-  built.Append(u"e");
-  built.Append(u"fgh", 2);
-  built.Append(u"i\0j", 3);  // stops at the null unit
-  built.AppendChar(u'k');
-  EXPECT_EQ(Units(built), u"abcdefgik");
-  EXPECT_THROW(built.Append(u"x", -1), std::invalid_argument);
+  built.Append(CStringW(WSTR("d")));
+  built.Append(WSTR("e"));
+  built.Append(WSTR("fgh"), 2);
+  built.Append(WSTR("i\0j"), 3);  // stops at the null unit
+  built.AppendChar(WSTR('k'));
+  EXPECT_EQ(Units(built), WSTR("abcdefgik"));
+  EXPECT_THROW(built.Append(WSTR("x"), -1), std::invalid_argument);
 }
 
 TEST(CStringW, AppendsItself) {
-  CStringW text(u"abc");
+  CStringW text(WSTR("abc"));
   text += text;
-  EXPECT_EQ(Units(text), u"abcabc");
+  EXPECT_EQ(Units(text), WSTR("abcabc"));
   text.Append(text.GetString() + 3);
-  EXPECT_EQ(Units(text), u"abcabcabc");
+  EXPECT_EQ(Units(text), WSTR("abcabcabc"));
   text.Append(text.GetString(), 4);
-  EXPECT_EQ(Units(text), u"abcabcabcabca");
+  EXPECT_EQ(Units(text), WSTR("abcabcabcabca"));
 }
 
 TEST(CStringW, SubstringsClampTheirArguments) {
-  const CStringW text(u"hello");
+  const CStringW text(WSTR("hello"));
   struct Case {
     const char* name;
     CStringW result;
     const WCHAR* expected;
   };
   const Case cases[] = {
-      {"Left(2)", text.Left(2), u"he"},
-      {"Left(-1)", text.Left(-1), u""},
-      {"Left(99)", text.Left(99), u"hello"},
-      {"Mid(3)", text.Mid(3), u"lo"},
-      {"Mid(-3)", text.Mid(-3), u"hello"},
-      {"Mid(9)", text.Mid(9), u""},
-      {"Mid(1, 3)", text.Mid(1, 3), u"ell"},
-      {"Mid(1, -1)", text.Mid(1, -1), u""},
-      {"Mid(3, 99)", text.Mid(3, 99), u"lo"},
-      {"Mid(-2, 3)", text.Mid(-2, 3), u"hel"},
-      {"Right(2)", text.Right(2), u"lo"},
-      {"Right(-1)", text.Right(-1), u""},
-      {"Right(99)", text.Right(99), u"hello"},
+      {"Left(2)", text.Left(2), WSTR("he")},
+      {"Left(-1)", text.Left(-1), WSTR("")},
+      {"Left(99)", text.Left(99), WSTR("hello")},
+      {"Mid(3)", text.Mid(3), WSTR("lo")},
+      {"Mid(-3)", text.Mid(-3), WSTR("hello")},
+      {"Mid(9)", text.Mid(9), WSTR("")},
+      {"Mid(1, 3)", text.Mid(1, 3), WSTR("ell")},
+      {"Mid(1, -1)", text.Mid(1, -1), WSTR("")},
+      {"Mid(3, 99)", text.Mid(3, 99), WSTR("lo")},
+      {"Mid(-2, 3)", text.Mid(-2, 3), WSTR("hel")},
+      {"Right(2)", text.Right(2), WSTR("lo")},
+      {"Right(-1)", text.Right(-1), WSTR("")},
+      {"Right(99)", text.Right(99), WSTR("hello")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Units(c.result), std::u16string(c.expected));
+    EXPECT_EQ(Units(c.result), std::basic_string<WCHAR>(c.expected));
   }
 }
 
 TEST(CStringW, FindsUnitsAndSubstrings) {
-  const CStringW text(u"a:b:c");
-  EXPECT_EQ(text.Find(u':'), 1);
-  EXPECT_EQ(text.Find(u':', 2), 3);
-  EXPECT_EQ(text.Find(u'x'), -1);
-  EXPECT_EQ(text.Find(u':', 5), -1);
-  EXPECT_EQ(text.Find(u':', -1), -1);
-  EXPECT_EQ(text.Find(u"b:c"), 2);
-  EXPECT_EQ(text.Find(u":", 2), 3);
-  EXPECT_EQ(text.Find(u"c:"), -1);
-  EXPECT_EQ(text.Find(u""), 0);
-  EXPECT_EQ(text.Find(u"", 5), 5);
-  EXPECT_EQ(text.Find(u"a", 6), -1);
+  const CStringW text(WSTR("a:b:c"));
+  EXPECT_EQ(text.Find(WSTR(':')), 1);
+  EXPECT_EQ(text.Find(WSTR(':'), 2), 3);
+  EXPECT_EQ(text.Find(WSTR('x')), -1);
+  EXPECT_EQ(text.Find(WSTR(':'), 5), -1);
+  EXPECT_EQ(text.Find(WSTR(':'), -1), -1);
+  EXPECT_EQ(text.Find(WSTR("b:c")), 2);
+  EXPECT_EQ(text.Find(WSTR(":"), 2), 3);
+  EXPECT_EQ(text.Find(WSTR("c:")), -1);
+  EXPECT_EQ(text.Find(WSTR("")), 0);
+  EXPECT_EQ(text.Find(WSTR(""), 5), 5);
+  EXPECT_EQ(text.Find(WSTR("a"), 6), -1);
   EXPECT_EQ(text.Find(static_cast<const WCHAR*>(nullptr)), -1);
 }
 
@@ -207,29 +207,29 @@ TEST(CStringW, TrimsAsciiWhiteSpace) {
     const WCHAR* trimmed;
   };
   const Case cases[] = {
-      {u" \t\n\v\f\r a b \r\n", u"a b"},
-      {u"   ", u""},
-      {u"", u""},
-      {u"x", u"x"},
-      {u"\u00A0x\u00A0", u"\u00A0x\u00A0"},
+      {WSTR(" \t\n\v\f\r a b \r\n"), WSTR("a b")},
+      {WSTR("   "), WSTR("")},
+      {WSTR(""), WSTR("")},
+      {WSTR("x"), WSTR("x")},
+      {WSTR("\u00A0x\u00A0"), WSTR("\u00A0x\u00A0")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+    SCOPED_TRACE(testing::PrintToString(std::basic_string<WCHAR>(c.text)));
     CStringW text(c.text);
-    EXPECT_EQ(Units(text.Trim()), std::u16string(c.trimmed));
+    EXPECT_EQ(Units(text.Trim()), std::basic_string<WCHAR>(c.trimmed));
   }
-  CStringW sides(u"  x  ");
-  EXPECT_EQ(Units(CStringW(sides).TrimLeft()), u"x  ");
-  EXPECT_EQ(Units(CStringW(sides).TrimRight()), u"  x");
+  CStringW sides(WSTR("  x  "));
+  EXPECT_EQ(Units(CStringW(sides).TrimLeft()), WSTR("x  "));
+  EXPECT_EQ(Units(CStringW(sides).TrimRight()), WSTR("  x"));
 }
 
 TEST(CStringW, AllocSysStringCopiesEveryUnit) {
   long before = QoLiveBstrs();
-  const CStringW text(u"a\0\U0001F600", 4);
+  const CStringW text(WSTR("a\0\U0001F600"), 4);
   BSTR copy = text.AllocSysString();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(SysStringLen(copy), 4u);
-  EXPECT_EQ(std::u16string(copy, 4), Units(text));
+  EXPECT_EQ(std::basic_string<WCHAR>(copy, 4), Units(text));
   SysFreeString(copy);
   EXPECT_EQ(QoLiveBstrs(), before);
 
@@ -243,7 +243,7 @@ TEST(CStringW, AllocSysStringThrowsBadAllocWhenTheAllocationFails) {
   long before = QoLiveBstrs();
   QoFailure fail;
   QoFailArm(QoFailOp::BstrAlloc, &fail);
-  EXPECT_THROW(CStringW(u"x").AllocSysString(), std::bad_alloc);
+  EXPECT_THROW(CStringW(WSTR("x")).AllocSysString(), std::bad_alloc);
   QoFailDisarmAll();
   EXPECT_EQ(QoLiveBstrs(), before);
 }
@@ -251,14 +251,14 @@ TEST(CStringW, AllocSysStringThrowsBadAllocWhenTheAllocationFails) {
 TEST(QoUtf8, ConvertsNonAsciiAndNonBmpText) {
   const std::string utf8 = "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x96\xA8";
   CStringW wide = QoCStringFromUtf8(utf8);
-  EXPECT_EQ(Units(wide), u"Gr\u00FC\u00DFe \u20AC \U0001F5A8");
+  EXPECT_EQ(Units(wide), WSTR("Gr\u00FC\u00DFe \u20AC \U0001F5A8"));
   EXPECT_EQ(QoUtf8FromCString(wide), utf8);
-  EXPECT_EQ(Units(QoCStringFromUtf8(std::string("a\0b", 3))), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(Units(QoCStringFromUtf8(std::string("a\0b", 3))), std::basic_string<WCHAR>(WSTR("a\0b"), 3));
 }
 
 TEST(QoUtf8, ReplacesWhatCannotBeConverted) {
-  EXPECT_EQ(Units(QoCStringFromUtf8("a\xC3(\xF0\x9F\x96")), u"a\uFFFD(\uFFFD");
-  const WCHAR lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
+  EXPECT_EQ(Units(QoCStringFromUtf8("a\xC3(\xF0\x9F\x96")), WSTR("a\uFFFD(\uFFFD"));
+  const WCHAR lone[] = {WSTR('x'), 0xD800, WSTR('y'), 0xDC00, 0};
   EXPECT_EQ(QoUtf8FromCString(CStringW(lone)), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
 
