@@ -133,6 +133,8 @@ constexpr FeatureRule kFeatureRules[] = {
 
 // A recognised feature without any option has nothing selected and changes
 // no field.
+// The feature comes by value: the step works on a copy of its own.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ApplyFeatureSettings(PrintTicketData& ticket, SchemaFeature feature) {
   for (const auto& rule : kFeatureRules) {
     if (feature.name != rule.name) continue;

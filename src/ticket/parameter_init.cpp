@@ -34,6 +34,8 @@ int ReadParameterInit(IXMLDOMNode* node, std::vector<SchemaParameterInit>& list)
   });
 }
 
+// The parameter comes by value: the step works on a copy of its own.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ApplyParameterInit(PrintTicketData& ticket, SchemaParameterInit parameter) {
   for (const auto& field : kParameterFields) {
     if (parameter.name == field.name) {

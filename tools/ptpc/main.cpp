@@ -97,6 +97,9 @@ int ForEachFile(const std::vector<std::string>& files, One&& one) {
                 << static_cast<std::uint32_t>(error.Error()) << std::dec << ": "
                 << QoUtf8FromCString(CString(error.ErrorMessage())) << '\n';
       status = std::max<int>(status, kNotLoaded);
+    } catch (const std::exception& error) {  // out of memory, for one
+      std::cerr << "ptpc: " << LocationName(path) << ": " << error.what() << '\n';
+      status = std::max<int>(status, kNotLoaded);
     }
   }
   return status;
@@ -118,9 +121,7 @@ void AddFormat(CLI::App* command, Options& options) {
       ->check(CLI::IsMember({"json", "text"}));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
   app.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
   app.require_subcommand(1, 1);
@@ -159,4 +160,15 @@ int main(int argc, char** argv) {
   return ForEachFile(options.files, [&](const std::string& path) {
     return PrintRecord<PrintCapabilitiesData>(path, options, several, &ReadCapabilities);
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "ptpc: " << error.what() << '\n';
+    return kNotLoaded;
+  }
 }

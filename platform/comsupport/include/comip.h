@@ -149,4 +149,7 @@ bool operator==(const _com_ptr_t<IIID>& p, std::nullptr_t) noexcept {
   return p.GetInterfacePtr() == nullptr;
 }
 
+// The address of the identifier is the template argument, as the platform's
+// own macro takes it.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define _COM_SMARTPTR_TYPEDEF(Interface, iid) using Interface##Ptr = _com_ptr_t<_com_IIID<Interface, &iid>>

@@ -67,7 +67,7 @@ std::string ScanNumber(const WCHAR* text) {
 // Created once and never freed: strtod_l then reads '.' as the decimal
 // point even while another thread changes the process locale.
 locale_t CLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
   return locale;
 }
 
@@ -116,7 +116,7 @@ double _wtof(const WCHAR* text) {
     std::string number = ScanNumber(text);
     if (number.empty()) return 0.0;
     locale_t c = CLocale();
-    return c != static_cast<locale_t>(0) ? strtod_l(number.c_str(), nullptr, c)
+    return c != nullptr ? strtod_l(number.c_str(), nullptr, c)
                                          : std::strtod(number.c_str(), nullptr);
   } catch (const std::bad_alloc&) {
     return 0.0;

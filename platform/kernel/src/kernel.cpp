@@ -77,7 +77,10 @@ int Deliver(const std::u16string& converted, LPWSTR wide, int wideSize) {
   int needed = static_cast<int>(converted.size());
   if (wideSize == 0) return needed;
   if (needed > wideSize) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(wide, converted.data(), converted.size() * sizeof(WCHAR));
+  // The caller's buffer holds exactly the converted units; a terminating null
+  // is among them only when the input's was.
+  std::memcpy(wide, converted.data(),  // NOLINT(bugprone-not-null-terminated-result)
+              converted.size() * sizeof(WCHAR));
   return needed;
 }
 
