@@ -1,5 +1,7 @@
 #include "capabilities/capabilities_steps.h"
 
+#include <utility>
+
 namespace qoptpc {
 namespace {
 
@@ -26,7 +28,7 @@ void CollectMediaSizes(PrintCapabilitiesData& capabilities, SchemaFeature featur
     bool widthFirst = !scored.empty() && scored[0].name == WSTR("psk:MediaSizeWidth");
     entry.width = IntegerAt(scored, widthFirst ? 0 : 1);
     entry.height = IntegerAt(scored, widthFirst ? 1 : 0);
-    capabilities.mediaSizes.push_back(entry);
+    capabilities.mediaSizes.push_back(std::move(entry));
   }
 }
 

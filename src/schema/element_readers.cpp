@@ -1,5 +1,7 @@
 #include "schema/element_readers.h"
 
+#include <utility>
+
 #include "schema/feature_like.h"
 #include "schema/reader_support.h"
 #include "schema/typed_value.h"
@@ -70,7 +72,7 @@ int ReadProperty(IXMLDOMNode* node, std::vector<SchemaProperty>& list) {
     SchemaProperty record;
     if (!ReadRequiredName(node, record.name)) return 0;
     ReadPropertyChildren(node, record);
-    list.push_back(record);
+    list.push_back(std::move(record));
     return 1;
   });
 }
@@ -94,7 +96,7 @@ int ReadOption(IXMLDOMNode* node, std::vector<SchemaOption>& list) {
     ReadAttribute(node, WSTR("constrained"), constrained);
     record.constraint = ConstraintOf(constrained);
     ReadChildren<SchemaOption>(node, record, kOptionChildren);
-    list.push_back(record);
+    list.push_back(std::move(record));
     return 1;
   });
 }
@@ -109,7 +111,7 @@ int ReadScoredProperty(IXMLDOMNode* node, std::vector<SchemaScoredProperty>& lis
         ReadTypedValue(node, valueNode, record.value) == 0) {
       return 0;
     }
-    list.push_back(record);
+    list.push_back(std::move(record));
     return 1;
   });
 }

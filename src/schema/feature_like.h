@@ -2,6 +2,8 @@
 // their psf:Property and psf:Option children.
 #pragma once
 
+#include <utility>
+
 #include "schema/element_readers.h"
 #include "schema/reader_support.h"
 
@@ -30,7 +32,7 @@ int ReadFeatureLike(IXMLDOMNode* node, std::vector<Record>& list) {
     Record record;
     if (!ReadRequiredName(node, record.name)) return 0;
     ReadChildren<Record>(node, record, kFeatureLikeChildren<Record>);
-    list.push_back(record);
+    list.push_back(std::move(record));
     return 1;
   });
 }

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "schema/reader_support.h"
 #include "schema/typed_value.h"
 #include "ticket/ticket_steps.h"
@@ -29,7 +31,7 @@ int ReadParameterInit(IXMLDOMNode* node, std::vector<SchemaParameterInit>& list)
     IXMLDOMNodePtr valueNode;
     if (SelectValueNode(node, &valueNode) == 0) return 0;
     if (ReadTypedValue(node, valueNode, record.value) == 0) return 0;
-    list.push_back(record);
+    list.push_back(std::move(record));
     return 1;
   });
 }
