@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -81,25 +82,87 @@ void PostErrorInfo(const std::u16string& description) {
   create->Release();
 }
 
-// Counters spread over cache lines, so that threads creating objects do not
-// contend for one; the total is the sum of all shards.
-constexpr std::size_t kShards = 64;
-struct alignas(64) Shard {
+// Each thread counts in a block of its own that only it writes, so that
+// counting is a plain add rather than a locked one; a total is the sum of
+// the blocks of the live threads and of what the threads that ended left.
+struct ThreadCounts {
   std::atomic<long> objects{0};
   std::atomic<long> bstrs{0};
+  ThreadCounts* previous = nullptr;
+  ThreadCounts* next = nullptr;
 };
-std::array<Shard, kShards> shards;
-std::atomic<std::size_t> nextShard{0};
-constexpr std::size_t kNoShard = kShards;
-// Constant-initialised and in the initial-exec model, so that counting an
-// object costs no call into the dynamic loader's thread-local lookup.
-__attribute__((tls_model("initial-exec"))) thread_local std::size_t myShard = kNoShard;
 
-Shard& MyShard() {
-  if (__builtin_expect(myShard == kNoShard, 0)) {
-    myShard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+// Trivially destructible, so that threads ending during the process's exit
+// still find them.
+std::mutex registryMutex;
+ThreadCounts* registry = nullptr;
+ThreadCounts retired;
+
+void Enlist(ThreadCounts& counts) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  counts.next = registry;
+  if (registry != nullptr) registry->previous = &counts;
+  registry = &counts;
+}
+
+void Retire(ThreadCounts& counts) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  retired.objects.fetch_add(counts.objects.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
+  retired.bstrs.fetch_add(counts.bstrs.load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
+  if (counts.previous != nullptr) counts.previous->next = counts.next;
+  if (counts.next != nullptr) counts.next->previous = counts.previous;
+  if (registry == &counts) registry = counts.next;
+}
+
+// Constant-initialised and in the initial-exec model, so that counting costs
+// no call into the dynamic loader's thread-local lookup.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCounts* myCounts = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool myCountsEnded = false;
+
+// Owns the thread's block from its first count to the thread's end.
+struct ThreadCountsOwner {
+  ThreadCounts counts;
+  ThreadCountsOwner() { Enlist(counts); }
+  ThreadCountsOwner(const ThreadCountsOwner&) = delete;
+  ThreadCountsOwner& operator=(const ThreadCountsOwner&) = delete;
+  ~ThreadCountsOwner() {
+    myCounts = nullptr;
+    myCountsEnded = true;
+    Retire(counts);
   }
-  return shards[myShard];
+};
+
+using Counter = std::atomic<long> ThreadCounts::*;
+
+// The first count of a thread, or one made by a thread-local destructor that
+// runs after the block's owner went away: the latter goes to the retired
+// total directly.
+__attribute__((noinline)) void CountSlowly(Counter counter, int delta) {
+  if (!myCountsEnded) {
+    thread_local ThreadCountsOwner owner;
+    myCounts = &owner.counts;
+    (owner.counts.*counter).fetch_add(delta, std::memory_order_relaxed);
+    return;
+  }
+  (retired.*counter).fetch_add(delta, std::memory_order_relaxed);
+}
+
+void Count(Counter counter, int delta) {
+  ThreadCounts* mine = myCounts;
+  if (__builtin_expect(mine == nullptr, 0)) return CountSlowly(counter, delta);
+  std::atomic<long>& value = mine->*counter;
+  value.store(value.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+long Total(Counter counter) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  long total = (retired.*counter).load(std::memory_order_relaxed);
+  for (ThreadCounts* counts = registry; counts != nullptr; counts = counts->next) {
+    total += (counts->*counter).load(std::memory_order_relaxed);
+  }
+  return total;
 }
 
 }  // namespace
@@ -160,18 +223,10 @@ QoFailResult QoFailEvaluate(QoFailOp op) {
   return {slot.failure.hr, slot.failure.errorInfo};
 }
 
-void QoCountObject(int delta) { MyShard().objects.fetch_add(delta, std::memory_order_relaxed); }
+void QoCountObject(int delta) { Count(&ThreadCounts::objects, delta); }
 
-void QoCountBstr(int delta) { MyShard().bstrs.fetch_add(delta, std::memory_order_relaxed); }
+void QoCountBstr(int delta) { Count(&ThreadCounts::bstrs, delta); }
 
-long QoLiveObjects() {
-  long total = 0;
-  for (const auto& shard : shards) total += shard.objects.load(std::memory_order_relaxed);
-  return total;
-}
+long QoLiveObjects() { return Total(&ThreadCounts::objects); }
 
-long QoLiveBstrs() {
-  long total = 0;
-  for (const auto& shard : shards) total += shard.bstrs.load(std::memory_order_relaxed);
-  return total;
-}
+long QoLiveBstrs() { return Total(&ThreadCounts::bstrs); }

@@ -19,8 +19,7 @@ class DomNodeList final : public ComObject<DomNodeList>,
       {&IID_ISupportErrorInfo, &CastTo<DomNodeList, ISupportErrorInfo>},
   };
 
-  explicit DomNodeList(const NodeView& parent)
-      : document_(parent.document), tree_(parent.tree), parent_(parent.node) {}
+  explicit DomNodeList(const NodeView& parent) : tree_(parent.tree), parent_(parent.node) {}
 
   QO_IMPLEMENT_IUNKNOWN
 
@@ -59,11 +58,10 @@ class DomNodeList final : public ComObject<DomNodeList>,
 
  private:
   NodeView At(std::uint32_t index) const {
-    return {document_.get(), tree_.get(), parent_->Child(index)};
+    return {tree_->owner(), tree_.get(), parent_->Child(index)};
   }
 
-  Ref<DomDocument> document_;
-  Ref<Tree> tree_;
+  TreeUse tree_;
   Node* parent_;
   std::atomic<std::uint32_t> cursor_{0};
   ErrorSupport errors_;
@@ -79,8 +77,7 @@ class DomAttributeMap final : public ComObject<DomAttributeMap>,
       {&IID_ISupportErrorInfo, &CastTo<DomAttributeMap, ISupportErrorInfo>},
   };
 
-  explicit DomAttributeMap(const NodeView& element)
-      : document_(element.document), tree_(element.tree), element_(element.node) {}
+  explicit DomAttributeMap(const NodeView& element) : tree_(element.tree), element_(element.node) {}
 
   QO_IMPLEMENT_IUNKNOWN
 
@@ -112,10 +109,9 @@ class DomAttributeMap final : public ComObject<DomAttributeMap>,
   }
 
  private:
-  NodeView At(Node* attribute) const { return {document_.get(), tree_.get(), attribute}; }
+  NodeView At(Node* attribute) const { return {tree_->owner(), tree_.get(), attribute}; }
 
-  Ref<DomDocument> document_;
-  Ref<Tree> tree_;
+  TreeUse tree_;
   Node* element_;
   ErrorSupport errors_;
 };

@@ -24,7 +24,31 @@ const DomDocument::Property DomDocument::kProperties[] = {
     {u"SelectionNamespaces", &DomDocument::SetSelectionNamespaces, &DomDocument::GetSelectionNamespaces},
 };
 
-DomDocument::DomDocument() { emptyDocument_.type = NODE_DOCUMENT; }
+void Tree::AddUser() {
+  if (users_.fetch_add(1, std::memory_order_relaxed) != 0) return;
+  // The first user comes from the document itself, which its caller holds.
+  owner_->AddRef();
+  AddRef();
+}
+
+void Tree::ReleaseUser() {
+  if (users_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // Releasing the tree may free it; the document is released after it.
+  DomDocument* owner = owner_;
+  Release();
+  owner->Release();
+}
+
+DomDocument::DomDocument() = default;
+
+Node* DomDocument::EmptyDocument() {
+  static Node empty = [] {
+    Node node{};
+    node.type = NODE_DOCUMENT;
+    return node;
+  }();
+  return &empty;
+}
 
 HRESULT DomDocument::QueryInterface(REFIID riid, void** object) {
   if (IsEqualIID(riid, IID_IXMLDOMDocument2)) {
@@ -44,19 +68,33 @@ const DomDocument::Property* DomDocument::FindProperty(BSTR name) {
   return nullptr;
 }
 
+const Path* DomDocument::CompiledPath(std::u16string_view query, std::u16string& reason) {
+  // A reader mostly asks one query of node after node.
+  if (lastPath_ != nullptr && SameText(lastPath_->first, query)) return &lastPath_->second;
+  auto it = paths_.find(query);
+  if (it == paths_.end()) {
+    Path path;
+    if (!CompilePath(query, bindings_, path, reason)) return nullptr;
+    if (paths_.size() >= kMostPaths) ForgetPaths();
+    it = paths_.emplace(std::u16string(query), std::move(path)).first;
+  }
+  lastPath_ = &*it;
+  return &it->second;
+}
+
+void DomDocument::ForgetPaths() {
+  lastPath_ = nullptr;
+  paths_.clear();
+}
+
 HRESULT DomDocument::Select(std::u16string_view query, const Node& context, Node** found,
                             std::u16string& reason) {
   *found = nullptr;
   try {
     std::lock_guard<std::mutex> lock(selectionMutex_);
-    auto it = paths_.find(query);
-    if (it == paths_.end()) {
-      Path path;
-      if (!CompilePath(query, bindings_, path, reason)) return E_FAIL;
-      if (paths_.size() >= kMostPaths) paths_.clear();
-      it = paths_.emplace(std::u16string(query), std::move(path)).first;
-    }
-    *found = SelectFirst(context, it->second);
+    const Path* path = CompiledPath(query, reason);
+    if (path == nullptr) return E_FAIL;
+    *found = SelectFirst(context, *path);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -105,6 +143,7 @@ HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL preserve) {
 HRESULT DomDocument::Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded) {
   // Objects still pointing into the old tree keep it alive themselves.
   tree_ = std::move(outcome.tree);
+  if (tree_) tree_->SetOwner(this);
   parseError_ = std::move(outcome.error);
   if (outcome.outOfMemory) return E_OUTOFMEMORY;
   if (!tree_) return S_FALSE;
@@ -192,7 +231,7 @@ HRESULT DomDocument::SetSelectionNamespaces(std::u16string_view value) {
     std::u16string text(value);
     bindings_ = std::move(bindings);
     selectionNamespaces_ = std::move(text);
-    paths_.clear();
+    ForgetPaths();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

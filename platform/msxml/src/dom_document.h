@@ -30,7 +30,7 @@ class DomDocument final : public ComObject<DomDocument>,
   ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
   ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
 
-  NodeView View() { return {this, tree_.get(), tree_ ? &tree_->document() : &emptyDocument_}; }
+  NodeView View() { return {this, tree_.get(), tree_ ? &tree_->document() : EmptyDocument()}; }
   IXMLDOMNode* AsNode() { return this; }
 
   // The first element that `query` selects from `context`: S_OK, S_FALSE
@@ -57,14 +57,20 @@ class DomDocument final : public ComObject<DomDocument>,
   template <class Parser>
   HRESULT Parse(Parser&& parser, VARIANT_BOOL* loaded);
   HRESULT Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded);
+  // The compiled form of a query, or null with a reason; under
+  // selectionMutex_.
+  const Path* CompiledPath(std::u16string_view query, std::u16string& reason);
+  void ForgetPaths();
   HRESULT SetSelectionLanguage(std::u16string_view value);
   HRESULT SetSelectionNamespaces(std::u16string_view value);
   HRESULT GetSelectionLanguage(VARIANT* value);
   HRESULT GetSelectionNamespaces(VARIANT* value);
 
+  // Stands for the document node while no document is loaded; shared, so
+  // that the child list of an empty document needs no hold on it.
+  static Node* EmptyDocument();
+
   Ref<Tree> tree_;
-  // Stands for the document node while no document is loaded.
-  Node emptyDocument_{};
   VARIANT_BOOL async_ = VARIANT_TRUE;
   VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
   ParseError parseError_;
@@ -73,6 +79,7 @@ class DomDocument final : public ComObject<DomDocument>,
   std::u16string selectionNamespaces_;
   NamespaceBindings bindings_;
   std::map<std::u16string, Path, std::less<>> paths_;
+  const std::pair<const std::u16string, Path>* lastPath_ = nullptr;
 };
 
 }  // namespace qo::dom

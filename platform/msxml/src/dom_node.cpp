@@ -7,13 +7,12 @@
 namespace qo::dom {
 namespace {
 
-// The state of every node object other than the document: the node and
-// references that keep its tree and its document alive.
+// The state of every node object other than the document: the node and the
+// hold that keeps its tree and its document alive.
 template <class Interface, class Derived>
 class NodeObject : public ComObject<Derived>, public NodeMethods<Interface, Derived> {
  public:
-  explicit NodeObject(const NodeView& view)
-      : document_(view.document), tree_(view.tree), node_(view.node) {}
+  explicit NodeObject(const NodeView& view) : tree_(view.tree), node_(view.node) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     return QueryNode(static_cast<Derived*>(this), riid, object);
@@ -21,11 +20,10 @@ class NodeObject : public ComObject<Derived>, public NodeMethods<Interface, Deri
   ULONG STDMETHODCALLTYPE AddRef() override { return this->AddRefImpl(); }
   ULONG STDMETHODCALLTYPE Release() override { return this->ReleaseImpl(); }
 
-  NodeView View() const { return {document_.get(), tree_.get(), node_}; }
+  NodeView View() const { return {tree_->owner(), tree_.get(), node_}; }
 
  protected:
-  Ref<DomDocument> document_;
-  Ref<Tree> tree_;
+  TreeUse tree_;
   Node* node_;
 };
 
@@ -186,7 +184,7 @@ HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
 Node* FindAttribute(const Node& element, std::u16string_view name) {
   if (element.type != NODE_ELEMENT) return nullptr;
   for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
-    if (element.attributes[i].name->Qualified() == name) return &element.attributes[i];
+    if (SameText(element.attributes[i].name->Qualified(), name)) return &element.attributes[i];
   }
   return nullptr;
 }

@@ -23,8 +23,8 @@ struct NodeView {
   NodeView At(Node* other) const { return {document, tree, other}; }
 };
 
-// Object factories. Each writes *out in every case; the object holds
-// references on the document and on the tree.
+// Object factories. Each writes *out in every case; the object holds the
+// tree, and through it the document.
 HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
 HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
 HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out);

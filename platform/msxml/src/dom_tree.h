@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -22,8 +23,17 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
-  // Throws std::bad_alloc when memory runs out.
-  void* Allocate(std::size_t bytes, std::size_t align);
+  // Throws std::bad_alloc when memory runs out. Inline, as the builder
+  // allocates a few times for every node.
+  void* Allocate(std::size_t bytes, std::size_t align) {
+    auto start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + align - 1) &
+                                         ~(std::uintptr_t{align} - 1));
+    if (cursor_ != nullptr && start <= end_ && bytes <= static_cast<std::size_t>(end_ - start)) {
+      cursor_ = start + bytes;
+      return start;
+    }
+    return AllocateSlow(bytes, align);
+  }
   // Gives back the end of the most recent allocation, which was made larger
   // than needed because the exact size was only known after filling it.
   void Shrink(void* last, std::size_t usedBytes);
@@ -40,6 +50,7 @@ class Arena {
  private:
   struct Block {
     Block* next;
+    std::size_t bytes;
   };
   void* AllocateSlow(std::size_t bytes, std::size_t align);
   Block* NewBlock(std::size_t bytes);
@@ -50,6 +61,13 @@ class Arena {
   char* end_ = nullptr;
   std::size_t nextBlockSize_ = 0;
 };
+
+// Equality by one memcmp: char_traits<char16_t> compares a unit at a time.
+// An empty view may have no data, which memcmp must not be given.
+inline bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // A qualified name, interned once per tree as UTF-16.
 struct Name {
@@ -97,6 +115,8 @@ struct Node {
 
 static_assert(sizeof(Node) <= 48, "nodes are kept small: there are many of them");
 
+class DomDocument;
+
 // The arena and the document node of one loaded document, shared by every
 // object that points into it.
 class Tree {
@@ -111,6 +131,16 @@ class Tree {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
+  // The objects that point into the tree count here, once each: while the
+  // tree has any, it holds one reference on itself and one on the document
+  // that adopted it, which saves every object a second count.
+  void AddUser();
+  void ReleaseUser();
+
+  DomDocument* owner() const { return owner_; }
+  // Set when the document adopts the tree, before anything points into it.
+  void SetOwner(DomDocument* owner) { owner_ = owner; }
+
   Arena& arena() { return arena_; }
   Node& document() { return document_; }
   // The first element child of the document node, if any.
@@ -121,8 +151,29 @@ class Tree {
   ~Tree() = default;
 
   std::atomic<unsigned long> refs_{1};
+  std::atomic<unsigned long> users_{0};
+  DomDocument* owner_ = nullptr;
   Arena arena_;
   Node document_;
+};
+
+// An object's hold on the tree that it points into; none for the child list
+// of a document that has no tree.
+class TreeUse {
+ public:
+  explicit TreeUse(Tree* tree) : tree_(tree) {
+    if (tree_ != nullptr) tree_->AddUser();
+  }
+  TreeUse(const TreeUse&) = delete;
+  TreeUse& operator=(const TreeUse&) = delete;
+  ~TreeUse() {
+    if (tree_ != nullptr) tree_->ReleaseUser();
+  }
+  Tree* get() const { return tree_; }
+  Tree* operator->() const { return tree_; }
+
+ private:
+  Tree* tree_;
 };
 
 // An owning pointer for objects with AddRef and Release.

@@ -157,10 +157,10 @@ bool Matches(const Step& step, const Name& name) {
     case Step::Test::kAnyElement:
       return true;
     case Step::Test::kAnyInNamespace:
-      return name.HasUri() && name.Uri() == step.uri;
+      return name.HasUri() && SameText(name.Uri(), step.uri);
     case Step::Test::kName:
-      if (name.Local() != step.local) return false;
-      return step.inNamespace ? name.HasUri() && name.Uri() == step.uri : !name.HasUri();
+      if (!SameText(name.Local(), step.local)) return false;
+      return step.inNamespace ? name.HasUri() && SameText(name.Uri(), step.uri) : !name.HasUri();
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include "dom_fixture.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,50 @@ TEST_F(Lifetime, ReloadKeepsOldNodesUsable) {
   document.reset();
   EXPECT_EQ(Walk(oldRoot.get()), kSmallWalk);
   EXPECT_EQ(NameOf(newRoot.get()), "new");
+}
+
+// Threads take nodes of one document and release nodes that other threads
+// took, so that the document's last node goes and its first comes back
+// again and again, at the same time on different threads.
+TEST_F(Lifetime, NodesOfOneDocumentComeAndGoOnManyThreads) {
+  Ptr<IXMLDOMDocument2> document = Load(kSmall);
+  std::mutex handedOverMutex;
+  std::vector<IXMLDOMNode*> handedOver;
+  std::atomic<int> mismatches{0};
+  auto takeAndHandOver = [&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    for (int i = 0; i < 2000; ++i) {
+      Ptr<IXMLDOMElement> root;
+      Ptr<IXMLDOMNodeList> children;
+      IXMLDOMNode* child = nullptr;
+      if (document->get_documentElement(root.put()) != S_OK ||
+          root->get_childNodes(children.put()) != S_OK || children->get_item(0, &child) != S_OK) {
+        ++mismatches;
+        continue;
+      }
+      IXMLDOMNode* other = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(handedOverMutex);
+        if (!handedOver.empty()) {
+          other = handedOver.back();
+          handedOver.pop_back();
+        }
+        handedOver.push_back(child);
+      }
+      if (other == nullptr) continue;
+      if (NameOf(other) != "c") ++mismatches;
+      other->Release();
+    }
+    CoUninitialize();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back(takeAndHandOver);
+  for (std::thread& thread : threads) thread.join();
+  for (IXMLDOMNode* node : handedOver) node->Release();
+  EXPECT_EQ(mismatches.load(), 0);
+  Ptr<IXMLDOMElement> root;
+  ASSERT_EQ(document->get_documentElement(root.put()), S_OK);
+  EXPECT_EQ(Walk(root.get()), kSmallWalk);
 }
 
 std::string LargerDocument() {
