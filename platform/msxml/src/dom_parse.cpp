@@ -5,6 +5,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -409,7 +410,7 @@ void Builder::CloseFrame() {
   node->children = nullptr;
   if (count != 0) {
     node->children = arena_.MakeArray<Node*>(count);
-    std::memcpy(node->children, pending_.data() + frame.firstChild, count * sizeof(Node*));
+    std::copy_n(pending_.data() + frame.firstChild, count, node->children);
   }
   pending_.resize(frame.firstChild);
 }

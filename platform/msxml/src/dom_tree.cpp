@@ -17,11 +17,6 @@ constexpr std::size_t kBlockSizes = std::countr_zero(kLargestBlock / kFirstBlock
 // the blocks of a megabyte-sized document's tree.
 constexpr unsigned kMostKeptLargest = 3;
 
-char* AlignUp(char* p, std::size_t align) {
-  auto value = reinterpret_cast<std::uintptr_t>(p);
-  return reinterpret_cast<char*>((value + align - 1) & ~(std::uintptr_t{align} - 1));
-}
-
 // Freed blocks of the growing sizes, kept for the next trees. The system
 // takes a large block back when it is freed and then gives fresh memory a
 // page fault per page; without the store those faults cost a large document

@@ -15,6 +15,13 @@
 namespace qo::dom {
 
 // Bump allocation from large blocks; everything is freed with the arena.
+// `p` moved up to the next multiple of `align` (a power of two), by
+// arithmetic on the pointer itself so that its provenance stays.
+inline char* AlignUp(char* p, std::size_t align) {
+  std::size_t misalign = reinterpret_cast<std::uintptr_t>(p) & (align - 1);
+  return misalign == 0 ? p : p + (align - misalign);
+}
+
 // Objects placed here must be trivially destructible.
 class Arena {
  public:
@@ -26,8 +33,7 @@ class Arena {
   // Throws std::bad_alloc when memory runs out. Inline, as the builder
   // allocates a few times for every node.
   void* Allocate(std::size_t bytes, std::size_t align) {
-    auto start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + align - 1) &
-                                         ~(std::uintptr_t{align} - 1));
+    char* start = AlignUp(cursor_, align);
     if (cursor_ != nullptr && start <= end_ && bytes <= static_cast<std::size_t>(end_ - start)) {
       cursor_ = start + bytes;
       return start;
@@ -44,7 +50,8 @@ class Arena {
   }
   template <class T>
   T* MakeArray(std::size_t count) {
-    return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
+    // Arrays of node pointers are what the tree stores.
+    return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));  // NOLINT(bugprone-sizeof-expression)
   }
 
  private:
