@@ -111,6 +111,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
     }
     return Deliver(converted, wide, wideSize);
   } catch (const std::bad_alloc&) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    // ERROR_OUTOFMEMORY, whose HRESULT is E_OUTOFMEMORY, so that a caller
+    // raising HRESULT_FROM_WIN32 of it reports running out of memory as
+    // every other allocation does.
+    return Fail(ERROR_OUTOFMEMORY);
   }
 }

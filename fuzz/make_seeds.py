@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Lays out the seed corpora of the two fuzz targets under OUT.
+
+  make_seeds.py ROOT OUT
+
+OUT/plain gets every XML document of examples/, tests/data/, the shared
+corpus and fuzz/regressions/. OUT/faults gets the same documents, plus the
+two example documents behind a header for each failpoint (see
+failpoints_fuzz.cpp), once failing the first call only and once failing every
+call with error information.
+"""
+import glob
+import os
+import shutil
+import sys
+
+root, out = sys.argv[1], sys.argv[2]
+plain = os.path.join(out, 'plain'); faults = os.path.join(out, 'faults')
+for d in (plain, faults):
+    shutil.rmtree(d, ignore_errors=True); os.makedirs(d)
+sources = []
+for d in ('examples', 'tests/data', '../shared/corpus', 'fuzz/regressions'):
+    sources += sorted(glob.glob(os.path.join(root, d, '**', '*.xml'), recursive=True))
+for i, path in enumerate(sources):
+    shutil.copy(path, os.path.join(plain, '%03d-%s' % (i, os.path.basename(path))))
+# The header's operation byte is taken modulo the number of failpoints, so
+# 32 covers them all however many there are.
+ops = 32
+for name, entry in (('print-ticket.xml', 0x00), ('print-capabilities.xml', 0x10), ('print-capabilities.xml', 0x20)):
+    body = open(os.path.join(root, 'examples', name), 'rb').read()
+    for op in range(ops):
+        for flags in (0, 1 | 2):
+            with open(os.path.join(faults, 'op%02d-e%x-f%d' % (op, entry, flags)), 'wb') as f:
+                f.write(bytes([op, 0, entry | flags, 0]) + body)
+for path in sources:
+    shutil.copy(path, os.path.join(faults, os.path.basename(path)))
+print('seeds: %d plain, %d with failpoints' % (len(os.listdir(plain)), len(os.listdir(faults))))

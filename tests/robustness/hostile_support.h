@@ -1,0 +1,203 @@
+// Runs a hostile document in a child process of its own, so that the time
+// and the peak memory of that one read can be measured (and enforced), and
+// a read that crashes or hangs fails only its row.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QoPTPCParser.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_com.h"
+#include "qo_test_xml.h"
+#include "robustness_support.h"
+
+namespace qo_robust {
+
+// The sanitizers make reads several times slower and bigger; the bounds
+// stay generous for both builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr double kSlowdown = 8.0;
+#else
+inline constexpr double kSlowdown = 1.0;
+#endif
+
+// A stream over bytes whose Read fails once `failAt` bytes have been handed
+// out.
+class FailingStream : public IStream {
+ public:
+  FailingStream(std::string bytes, std::size_t failAt)
+      : bytes_(std::move(bytes)), failAt_(failAt) {}
+  FailingStream(const FailingStream&) = delete;
+  FailingStream& operator=(const FailingStream&) = delete;
+  virtual ~FailingStream() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) ||
+        IsEqualIID(riid, IID_ISequentialStream)) {
+      *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    if (read != nullptr) *read = 0;
+    if (position_ >= failAt_) return STG_E_READFAULT;
+    std::size_t count = std::min<std::size_t>(size, failAt_ - position_);
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    if (read != nullptr) *read = static_cast<ULONG>(count);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
+    return STG_E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override {
+    if (origin != STREAM_SEEK_SET || move.QuadPart != 0) return STG_E_INVALIDFUNCTION;
+    position_ = 0;
+    if (at != nullptr) at->QuadPart = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  std::string bytes_;
+  std::size_t failAt_;
+  std::size_t position_ = 0;
+};
+
+// What a read is expected to give: the lists' sizes and, when set, the name
+// of the first feature or property.
+struct Expected {
+  std::size_t features = 0;
+  std::size_t properties = 0;
+  std::size_t parameterInits = 0;
+  const WCHAR* firstName = nullptr;
+};
+
+inline constexpr Expected kDefaults{};
+
+struct HostileCase {
+  const char* label;
+  std::string (*build)();
+  Expected expected;
+  bool failReadHalfWay = false;
+  double maxSeconds = 10;   // in the normal build
+  long maxMegabytes = 512;  // peak resident size of the child, in the normal build
+};
+
+inline void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.label; }
+
+// In the child: 0 when the read gave what was expected and left nothing
+// behind; otherwise a message on stderr and 1.
+inline int ReadInChild(const HostileCase& c) {
+  qo_test::ComScope com;
+  std::string bytes = c.build();
+  long objects = QoLiveObjects();
+  long bstrs = QoLiveBstrs();
+  IStream* stream = c.failReadHalfWay
+                        ? new FailingStream(bytes, bytes.size() / 2)
+                        : SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                            static_cast<UINT>(bytes.size()));
+  std::string().swap(bytes);
+  std::unique_ptr<PrintTicketData> ticket;
+  try {
+    ticket.reset(getPrintTicket(stream));
+  } catch (...) {
+    std::fprintf(stderr, "an exception reached the host\n");
+    return 1;
+  }
+  const Expected& e = c.expected;
+  bool ok = ticket->features.size() == e.features && ticket->properties.size() == e.properties &&
+            ticket->parameterInits.size() == e.parameterInits;
+  if (ok && e.features + e.properties + e.parameterInits == 0) {
+    ok = Dump(*ticket) == Dump(PrintTicketData{});
+  }
+  if (ok && e.firstName != nullptr) {
+    const CString& name =
+        !ticket->features.empty() ? ticket->features[0].name : ticket->properties[0].name;
+    ok = qo_test::Text(name) == std::basic_string<WCHAR>(e.firstName);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "record: %zu features, %zu properties, %zu parameter inits\n",
+                 ticket->features.size(), ticket->properties.size(), ticket->parameterInits.size());
+    return 1;
+  }
+  ticket.reset();
+  ULONG refs = stream->Release();
+  if (refs != 0 || QoLiveObjects() != objects || QoLiveBstrs() != bstrs) {
+    std::fprintf(stderr, "left behind: stream refs %lu, objects %ld, bstrs %ld\n",
+                 static_cast<unsigned long>(refs), QoLiveObjects() - objects,
+                 QoLiveBstrs() - bstrs);
+    return 1;
+  }
+  return 0;
+}
+
+inline void RunHostile(const HostileCase& c) {
+  std::fflush(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(ReadInChild(c));
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long megabytes = usage.ru_maxrss / 1024;
+  std::cout << "[ measured ] " << c.label << ": " << seconds << " s, peak " << megabytes << " MB\n";
+  ::testing::Test::RecordProperty("seconds", std::to_string(seconds));
+  ::testing::Test::RecordProperty("peak_megabytes", std::to_string(megabytes));
+  ASSERT_TRUE(WIFEXITED(status)) << "the read crashed (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the read gave another record or left something behind";
+  EXPECT_LE(seconds, c.maxSeconds * kSlowdown);
+  EXPECT_LE(megabytes, static_cast<long>(c.maxMegabytes * kSlowdown));
+}
+
+// ---- builders ------------------------------------------------------------------
+
+inline std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+}  // namespace qo_robust
