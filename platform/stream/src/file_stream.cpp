@@ -97,7 +97,7 @@ class Descriptor {
   int fd_;
 };
 
-class FileStream final : public IStream, public qo::ComObject<FileStream> {
+class FileStream final : public qo::StreamCommon, public qo::ComObject<FileStream> {
  public:
   static constexpr qo::InterfaceEntry<FileStream> kInterfaces[] = {
       {&IID_IStream, &qo::CastTo<FileStream, IStream>},
@@ -168,21 +168,6 @@ class FileStream final : public IStream, public qo::ComObject<FileStream> {
       if (errno != EINTR) return FromErrno(errno, STG_E_WRITEFAULT);
     }
     return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
-                                   ULARGE_INTEGER* written) override {
-    return qo::CopyStream(this, target, size, read, written);
-  }
-
-  // Writes go straight to the file, so there is nothing to commit or undo.
-  HRESULT STDMETHODCALLTYPE Commit(DWORD /*flags*/) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
   }
 
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {

@@ -22,7 +22,7 @@ struct SharedBytes {
   std::vector<BYTE> data;
 };
 
-class MemoryStream final : public IStream, public qo::ComObject<MemoryStream> {
+class MemoryStream final : public qo::StreamCommon, public qo::ComObject<MemoryStream> {
  public:
   static constexpr qo::InterfaceEntry<MemoryStream> kInterfaces[] = {
       {&IID_IStream, &qo::CastTo<MemoryStream, IStream>},
@@ -88,20 +88,6 @@ class MemoryStream final : public IStream, public qo::ComObject<MemoryStream> {
   HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override {
     std::lock_guard<std::mutex> guard(bytes_->lock);
     return Resize(newSize.QuadPart);
-  }
-
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
-                                   ULARGE_INTEGER* written) override {
-    return qo::CopyStream(this, target, size, read, written);
-  }
-
-  HRESULT STDMETHODCALLTYPE Commit(DWORD /*flags*/) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
   }
 
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {
