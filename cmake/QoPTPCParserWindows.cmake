@@ -22,8 +22,9 @@ add_library(qoplatform SHARED
   ${QO_PLATFORM_DIR}/mfc/src/cstring.cpp
   ${QO_PLATFORM_DIR}/mfc/src/utf8.cpp
   ${QO_PLATFORM_DIR}/kernel/src/utf.cpp
-  ${QO_PLATFORM_DIR}/win32/src/winapp.cpp
-  ${QO_PLATFORM_DIR}/win32/src/message_box.cpp)
+  ${QO_PLATFORM_DIR}/mfc/src/winapp.cpp
+  ${QO_PLATFORM_DIR}/mfc/src/message_box.cpp
+  ${QO_PLATFORM_DIR}/win32/src/win32_host.cpp)
 add_library(QoPTPCParser::platform ALIAS qoplatform)
 # The project's headers take QO_PLATFORM_API and WSTR from qo_win32.h, which
 # every source that uses them gets first.

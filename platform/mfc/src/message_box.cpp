@@ -1,13 +1,11 @@
-// AfxMessageBox where there is no screen: the text goes to the hook or to
-// standard error, and the answer is the default button.
+// AfxMessageBox: a hook takes the text when one is set (a test, or a host
+// that has no one to show it to); otherwise the system shows the box.
 #include <afxwin.h>
 #include <qo_message_hook.h>
 
-#include <qo_utf.h>
+#include <qo_framework_host.h>
 
 #include <atomic>
-#include <cstdio>
-#include <string>
 
 namespace {
 
@@ -32,37 +30,25 @@ constexpr ButtonSet kButtonSets[] = {
     {MB_CANCELTRYCONTINUE, 3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
 };
 
-const ButtonSet* FindButtons(UINT type) {
-  for (const ButtonSet& set : kButtonSets) {
-    if (set.buttons == (type & MB_TYPEMASK)) return &set;
-  }
-  return nullptr;
-}
-
-int DefaultAnswer(const ButtonSet& set, UINT type) {
-  int index = static_cast<int>((type & MB_DEFMASK) >> 8);
-  return set.answers[index < set.count ? index : 0];
-}
-
-void WriteToStandardError(const WCHAR* text) {
-  std::string line = qo::Utf16ToUtf8(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
+
+int qo::DefaultMessageBoxAnswer(UINT type) noexcept {
+  for (const ButtonSet& set : kButtonSets) {
+    if (set.buttons != (type & MB_TYPEMASK)) continue;
+    int index = static_cast<int>((type & MB_DEFMASK) >> 8);
+    return set.answers[index < set.count ? index : 0];
+  }
+  return 0;
+}
 
 void QoSetMessageBoxHook(MessageBoxHook hook) { messageBoxHook.store(hook); }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT /*helpId*/) {
-  const ButtonSet* buttons = FindButtons(type);
-  if (buttons == nullptr) return 0;
   if (text == nullptr) text = WSTR("");
   if (MessageBoxHook hook = messageBoxHook.load()) {
-    hook(text, type);
-  } else {
-    WriteToStandardError(text);
+    int answer = qo::DefaultMessageBoxAnswer(type);
+    if (answer != 0) hook(text, type);
+    return answer;
   }
-  return DefaultAnswer(*buttons, type);
+  return qo::ShowMessageBox(text, type);
 }

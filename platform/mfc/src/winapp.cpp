@@ -1,12 +1,8 @@
-// CWinApp, the module states and a module's attach and detach.
+// CWinApp, the module states and a module's attach and detach; what they
+// need of the system comes through qo_framework_host.h.
 #include <afxwin.h>
 
-#include <qo_loader.h>
-#include <qo_utf8.h>
-
-#include <unistd.h>
-
-#include <string>
+#include <qo_framework_host.h>
 
 namespace {
 
@@ -34,22 +30,6 @@ class CurrentStateScope {
  private:
   AFX_MODULE_STATE* previous_;
 };
-
-// "libQoPTPCParser.so.0" gives "QoPTPCParser", "ptpc.bin" "ptpc".
-std::string NameOfModuleFile(const std::string& path) {
-  std::string leaf = path.substr(path.rfind('/') + 1);
-  std::size_t so = leaf.find(".so");
-  if (leaf.starts_with("lib") && so != std::string::npos && so > 3) return leaf.substr(3, so - 3);
-  std::size_t dot = leaf.rfind('.');
-  return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-}
-
-// An object outside every module's image (made on the stack or the heap)
-// belongs to the executable.
-HINSTANCE ModuleOf(const CWinApp& app) {
-  HINSTANCE module = qo::ModuleContaining(&app);
-  return module != nullptr ? module : GetModuleHandleW(nullptr);
-}
 
 BOOL CallInitInstance(CWinApp& app) noexcept {
   try {
@@ -93,12 +73,12 @@ void QoModuleAttach(CWinApp& app) noexcept {
   BOOL started = FALSE;
   {
     CurrentStateScope scope(state);
-    state.m_hCurrentInstanceHandle = ModuleOf(app);
+    state.m_hCurrentInstanceHandle = qo::ModuleOfObject(&app);
     state.m_hCurrentResourceHandle = state.m_hCurrentInstanceHandle;
     app.m_hInstance = state.m_hCurrentInstanceHandle;
     try {
       if (app.m_pszAppName == nullptr) {
-        app.appName_ = QoCStringFromUtf8(NameOfModuleFile(qo::ModuleFileName(app.m_hInstance)));
+        app.appName_ = qo::AppNameOfModule(app.m_hInstance);
         app.m_pszAppName = app.appName_.GetString();
       }
       state.m_lpszCurrentAppName = app.m_pszAppName;
@@ -109,9 +89,7 @@ void QoModuleAttach(CWinApp& app) noexcept {
     if (!started) CallExitInstance(app);
   }
   app.attached_ = started != FALSE;
-  if (started || qo::FailInnermostLoad()) return;
-  // Only the system's loader is left to fail: the process cannot start.
-  _exit(127);
+  qo::ModuleStartEnded(app.attached_);
 }
 
 void QoModuleDetach(CWinApp& app) noexcept {
