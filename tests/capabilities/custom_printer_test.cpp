@@ -234,26 +234,14 @@ TEST_F(FindCustomPrinter, FailingLengthQueryRaises) {
   RootChildren children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
   ASSERT_TRUE(children.list);
   constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0C6u);
-  QoFailure failure;
-  failure.hr = kFailure;
-  failure.errorInfo = true;
-  failure.description = WSTR("length refused");
-  QoFailArm(QoFailOp::ListLength, &failure);
+  qo_test::ArmFailure(QoFailOp::ListLength, kFailure, 1, true);
   qo_test::LiveCounts live;
   std::vector<SchemaProperty> list;
-  HRESULT raised = S_OK;
-  bool withInfo = false;
-  try {
-    qoptpc::FindCustomSystemPrinter(children.list, list);
-  } catch (const _com_error& error) {
-    raised = error.Error();
-    IErrorInfo* info = error.ErrorInfo();
-    withInfo = info != nullptr;
-    if (info != nullptr) info->Release();
-  }
+  qo_test::Raised raised =
+      qo_test::RaisedBy([&] { qoptpc::FindCustomSystemPrinter(children.list, list); });
   qo_test::ClearErrorInfo();
-  EXPECT_EQ(raised, kFailure);
-  EXPECT_TRUE(withInfo);
+  EXPECT_EQ(raised.hr, kFailure);
+  EXPECT_TRUE(raised.withInfo);
   EXPECT_TRUE(list.empty());
   live.ExpectUnchanged();
 }

@@ -185,12 +185,7 @@ TEST_F(ParameterDefs, ComErrorCostsOnlyTheElementWhoseCallFailed) {
     SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
     qo_test::LiveCounts live;
     std::vector<SchemaParameterDef> defs;
-    QoFailure failure;
-    failure.hr = kFailure;
-    failure.nth = c.nth;
-    failure.errorInfo = c.errorInfo;
-    failure.description = WSTR("refused by the test");
-    QoFailArm(c.op, &failure);
+    qo_test::ArmFailure(c.op, kFailure, c.nth, c.errorInfo);
     SetLastError(0);
     EXPECT_EQ(qoptpc::ReadParameterDef(node, defs), c.result);
     EXPECT_EQ(QoFailFired(c.op), 1u);

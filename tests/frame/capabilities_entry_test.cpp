@@ -280,28 +280,15 @@ TEST_P(CapabilitiesFailure, EndsAsTheConventionsSay) {
   ULONG refs = qo_test::RefCount(stream);
   qo_test::LiveCounts live;
   SetLastError(0);
-  QoFailure fail;
-  fail.hr = kInjected;
-  fail.nth = c.nth;
-  fail.errorInfo = c.errorInfo;
-  fail.description = WSTR("injected");
-  QoFailArm(c.op, &fail);
+  qo_test::ArmFailure(c.op, kInjected, c.nth, c.errorInfo);
   CapabilitiesPtr record;
-  HRESULT raised = S_OK;
-  bool withInfo = false;
-  try {
-    record.reset(getPrintCapabilities(stream, c.customPrinterOnly));
-  } catch (const _com_error& error) {
-    raised = error.Error();
-    IErrorInfo* info = error.ErrorInfo();
-    withInfo = info != nullptr;
-    if (info != nullptr) info->Release();
-  }
+  qo_test::Raised raised =
+      qo_test::RaisedBy([&] { record.reset(getPrintCapabilities(stream, c.customPrinterOnly)); });
   unsigned long fired = QoFailFired(c.op);
   QoFailDisarmAll();
   EXPECT_EQ(fired, 1u) << "the failpoint did not fire";
-  EXPECT_EQ(raised, c.raised);
-  EXPECT_EQ(withInfo, c.expectInfo);
+  EXPECT_EQ(raised.hr, c.raised);
+  EXPECT_EQ(raised.withInfo, c.expectInfo);
   EXPECT_EQ(record != nullptr, c.raised == S_OK);
   if (record) {
     EXPECT_EQ(OutcomeOf(*record), c.outcome);

@@ -27,12 +27,11 @@ void ExpectDefaults(const PrintTicketData& ticket) {
   EXPECT_EQ(ticket.copies, 1);
   EXPECT_TRUE(ticket.devmodeSnapshot.IsEmpty());
   EXPECT_TRUE(ticket.mediaSizeName.IsEmpty());
-  for (std::int32_t field : {ticket.collate, ticket.duplex, ticket.inputBin, ticket.orientation,
-                             ticket.pageScaling, ticket.trueTypeFontMode,
-                             ticket.deviceFontSubstitution, ticket.outputColor,
-                             ticket.deviceBitsPerPixel, ticket.driverBitsPerPixel,
-                             ticket.mediaWidth, ticket.mediaHeight, ticket.resolutionX,
-                             ticket.resolutionY}) {
+  for (std::int32_t field :
+       {ticket.collate, ticket.duplex, ticket.inputBin, ticket.orientation, ticket.pageScaling,
+        ticket.trueTypeFontMode, ticket.deviceFontSubstitution, ticket.outputColor,
+        ticket.deviceBitsPerPixel, ticket.driverBitsPerPixel, ticket.mediaWidth, ticket.mediaHeight,
+        ticket.resolutionX, ticket.resolutionY}) {
     EXPECT_EQ(field, 0);
   }
 }
@@ -79,7 +78,8 @@ TEST_F(TicketEntry, ReadsTheRoadOfOneTicket) {
 
 TEST_F(TicketEntry, RewindsAStreamReadToItsEnd) {
   std::string xml = Ticket(
-      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Portrait\"/></psf:Feature>");
+      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option "
+      "name=\"psk:Portrait\"/></psf:Feature>");
   IStreamPtr stream = qo_test::StreamOf(xml);
   LARGE_INTEGER zero{};
   ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_END, nullptr), S_OK);
@@ -94,8 +94,11 @@ TEST_F(TicketEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
       "<psf:feature name=\"lower\"/>"
       "<PSF:FEATURE xmlns:PSF=\"http://schemas.microsoft.com/windows/2003/08/printing/"
       "printschemaframework\" name=\"upper\"/>"
-      "<p:Feature" + other + " name=\"other prefix\"/>"
-      "<Feature xmlns=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\""
+      "<p:Feature" +
+      other +
+      " name=\"other prefix\"/>"
+      "<Feature "
+      "xmlns=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\""
       " name=\"default namespace\"/>"
       "text<!-- comment --><?pi data?>"
       "<psf:Property name=\"outer\"><psf:Feature name=\"nested\"/></psf:Property>"
@@ -128,9 +131,9 @@ TEST_F(TicketEntry, LaterFeaturesOverwriteWhatEarlierOnesSet) {
 }
 
 TEST_F(TicketEntry, ReadsACapabilitiesDocumentAsFarAsATicketGoes) {
-  TicketPtr ticket = Read(qo_test::Capabilities(
-      "<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>" + kLandscape +
-      "<psf:Property name=\"psf:PrintSchemaVersion\"/>"));
+  TicketPtr ticket =
+      Read(qo_test::Capabilities("<psf:ParameterDef name=\"psk:JobCopiesAllDocuments\"/>" +
+                                 kLandscape + "<psf:Property name=\"psf:PrintSchemaVersion\"/>"));
   EXPECT_TRUE(ticket->parameterInits.empty());
   EXPECT_EQ(ticket->features.size(), 1u);
   EXPECT_EQ(ticket->properties.size(), 1u);
@@ -158,12 +161,12 @@ struct FailureCase {
   const char* label;
   QoFailOp op;
   unsigned long nth;
-  bool errorInfo;       // the failing object supports error information
-  HRESULT raised;       // the _com_error that leaves getPrintTicket, S_OK for none
-  bool expectInfo;      // ... carrying the error information
-  std::size_t features;    // otherwise, what the record holds
+  bool errorInfo;        // the failing object supports error information
+  HRESULT raised;        // the _com_error that leaves getPrintTicket, S_OK for none
+  bool expectInfo;       // ... carrying the error information
+  std::size_t features;  // otherwise, what the record holds
   std::size_t properties;
-  bool setsLastError;   // the HRESULT becomes the thread's last-error value
+  bool setsLastError;  // the HRESULT becomes the thread's last-error value
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
@@ -176,28 +179,14 @@ TEST_P(TicketFailure, EndsAsTheConventionsSay) {
   ULONG refs = qo_test::RefCount(stream);
   qo_test::LiveCounts live;
   SetLastError(0);
-  QoFailure fail;
-  fail.hr = kInjected;
-  fail.nth = c.nth;
-  fail.errorInfo = c.errorInfo;
-  fail.description = WSTR("injected");
-  QoFailArm(c.op, &fail);
+  qo_test::ArmFailure(c.op, kInjected, c.nth, c.errorInfo);
   TicketPtr ticket;
-  HRESULT raised = S_OK;
-  bool withInfo = false;
-  try {
-    ticket.reset(getPrintTicket(stream));
-  } catch (const _com_error& error) {
-    raised = error.Error();
-    IErrorInfo* info = error.ErrorInfo();
-    withInfo = info != nullptr;
-    if (info != nullptr) info->Release();
-  }
+  qo_test::Raised raised = qo_test::RaisedBy([&] { ticket.reset(getPrintTicket(stream)); });
   unsigned long fired = QoFailFired(c.op);
   QoFailDisarmAll();
   EXPECT_EQ(fired, 1u) << "the failpoint did not fire";
-  EXPECT_EQ(raised, c.raised);
-  EXPECT_EQ(withInfo, c.expectInfo);
+  EXPECT_EQ(raised.hr, c.raised);
+  EXPECT_EQ(raised.withInfo, c.expectInfo);
   if (ticket) {
     EXPECT_EQ(ticket->features.size(), c.features);
     EXPECT_EQ(ticket->properties.size(), c.properties);
@@ -213,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The walk's own checked calls reach the host, with the error
         // information only when the failing object supports it.
-        FailureCase{"root_hasChildNodes_with_info", QoFailOp::NodeHasChildNodes, 1, true,
-                    kInjected, true, 0, 0, false},
+        FailureCase{"root_hasChildNodes_with_info", QoFailOp::NodeHasChildNodes, 1, true, kInjected,
+                    true, 0, 0, false},
         FailureCase{"root_hasChildNodes_without_info", QoFailOp::NodeHasChildNodes, 1, false,
                     kInjected, false, 0, 0, false},
         FailureCase{"child_list_length", QoFailOp::ListLength, 1, true, kInjected, true, 0, 0,
@@ -227,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The failed conversion itself leaves its reason as the last error.
         FailureCase{"property_name_conversion", QoFailOp::AnsiConversion, 1, false, kInjected,
                     false, 0, 0, true},
-        FailureCase{"property_name_allocation", QoFailOp::BstrAlloc, 1, false, E_OUTOFMEMORY,
-                    false, 0, 0, false},
+        FailureCase{"property_name_allocation", QoFailOp::BstrAlloc, 1, false, E_OUTOFMEMORY, false,
+                    0, 0, false},
         // Creation failures and the unchecked calls give what could be read.
         FailureCase{"creation", QoFailOp::CoCreateInstance, 1, false, S_OK, false, 0, 0, false},
         FailureCase{"running", QoFailOp::OleRun, 1, false, S_OK, false, 0, 0, false},
@@ -238,15 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"root", QoFailOp::DocDocumentElement, 1, false, S_OK, false, 0, 0, false},
         FailureCase{"child_list", QoFailOp::NodeChildNodes, 1, false, S_OK, false, 0, 0, false},
         FailureCase{"first_child_item", QoFailOp::ListItem, 1, false, S_OK, false, 0, 1, false},
-        FailureCase{"first_child_name", QoFailOp::NodeNodeName, 1, false, S_OK, false, 0, 1,
-                    false},
+        FailureCase{"first_child_name", QoFailOp::NodeNodeName, 1, false, S_OK, false, 0, 1, false},
         // Inside a reader a failure costs only that element and is left as
         // the thread's last-error value.
         FailureCase{"feature_hasChildNodes", QoFailOp::NodeHasChildNodes, 2, true, S_OK, false, 0,
                     1, true},
         FailureCase{"feature_name_lookup", QoFailOp::MapGetNamedItem, 1, true, S_OK, false, 0, 1,
                     true}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST_F(TicketEntry, IgnoresAFailingRewind) {
   std::string xml = Ticket(kLandscape);

@@ -19,9 +19,10 @@ using qo_test::ReadFirst;
 using qo_test::Text;
 using qo_test::TextValue;
 
-#define QO_PSF_AS(prefix)                                                      \
-  " xmlns:" prefix "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-                   "printschemaframework\""
+#define QO_PSF_AS(prefix)                                     \
+  " xmlns:" prefix                                            \
+  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+  "printschemaframework\""
 
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D00Bu);
 
@@ -31,12 +32,7 @@ class ElementReaders : public testing::Test {
   qo_test::FailpointScope failpoints_;
 
   static void Arm(QoFailOp op, unsigned long nth, bool errorInfo = false) {
-    QoFailure failure;
-    failure.hr = kFailure;
-    failure.nth = nth;
-    failure.errorInfo = errorInfo;
-    failure.description = WSTR("refused by the test");
-    QoFailArm(op, &failure);
+    qo_test::ArmFailure(op, kFailure, nth, errorInfo);
   }
 };
 
@@ -50,7 +46,8 @@ struct NamedReader {
 
 template <class Record>
 NamedReader Named(const char* element, bool nameRequired, qo_test::Reader<Record> reader) {
-  return {element, nameRequired, [reader](IXMLDOMNode* node, std::vector<std::basic_string<WCHAR>>& names) {
+  return {element, nameRequired,
+          [reader](IXMLDOMNode* node, std::vector<std::basic_string<WCHAR>>& names) {
             std::vector<Record> list;
             int result = reader(node, list);
             names = Names(list);
@@ -95,8 +92,8 @@ TEST_F(ElementReaders, NameAttributeIsRequiredExceptByOptions) {
       ASSERT_TRUE(node);
       bool appended = c.hasName || !reader.nameRequired;
       EXPECT_EQ(reader.read(node, names), appended ? 1 : 0);
-      EXPECT_EQ(names,
-                appended ? std::vector<std::basic_string<WCHAR>>{c.name} : std::vector<std::basic_string<WCHAR>>{});
+      EXPECT_EQ(names, appended ? std::vector<std::basic_string<WCHAR>>{c.name}
+                                : std::vector<std::basic_string<WCHAR>>{});
     }
   }
 }
@@ -126,7 +123,8 @@ TEST_F(ElementReaders, ChildNamesIgnoreCaseButNotThePrefix) {
   const SchemaFeature& feature = outcome.list[0];
   EXPECT_EQ(Names(feature.properties), std::vector<std::basic_string<WCHAR>>{WSTR("Q")});
   ASSERT_EQ(Names(feature.options), std::vector<std::basic_string<WCHAR>>{WSTR("A")});
-  EXPECT_EQ(Names(feature.options[0].scoredProperties), std::vector<std::basic_string<WCHAR>>{WSTR("S")});
+  EXPECT_EQ(Names(feature.options[0].scoredProperties),
+            std::vector<std::basic_string<WCHAR>>{WSTR("S")});
   EXPECT_EQ(Names(feature.options[0].properties), std::vector<std::basic_string<WCHAR>>{WSTR("P")});
 }
 
@@ -143,8 +141,10 @@ TEST_F(ElementReaders, OptionKeepsEachKindInItsOwnOrder) {
   const SchemaOption& option = outcome.list[0];
   EXPECT_EQ(Text(option.name), WSTR(""));
   EXPECT_EQ(option.constraint, OptionConstraint::None);
-  EXPECT_EQ(Names(option.scoredProperties), (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S2"), WSTR("S3")}));
-  EXPECT_EQ(Names(option.properties), (std::vector<std::basic_string<WCHAR>>{WSTR("P1"), WSTR("P2")}));
+  EXPECT_EQ(Names(option.scoredProperties),
+            (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S2"), WSTR("S3")}));
+  EXPECT_EQ(Names(option.properties),
+            (std::vector<std::basic_string<WCHAR>>{WSTR("P1"), WSTR("P2")}));
   // A scored property whose value is a parameter reference has the default.
   qo_test::ExpectValue(option.scoredProperties[2].value, TextValue(WSTR("")));
 }
@@ -187,7 +187,8 @@ TEST_F(ElementReaders, UnreadableScoredValueCostsOnlyThatScoredProperty) {
   EXPECT_EQ(qoptpc::ReadOption(node, options), 1);
   EXPECT_EQ(QoFailFired(QoFailOp::NodeNodeValue), 1u);
   ASSERT_EQ(options.size(), 1u);
-  ASSERT_EQ(Names(options[0].scoredProperties), (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S3")}));
+  ASSERT_EQ(Names(options[0].scoredProperties),
+            (std::vector<std::basic_string<WCHAR>>{WSTR("S1"), WSTR("S3")}));
   qo_test::ExpectValue(options[0].scoredProperties[0].value, IntegerValue(1));
 }
 

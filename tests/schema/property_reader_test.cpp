@@ -17,9 +17,10 @@ using qo_test::Property;
 using qo_test::TextValue;
 
 // The Print Schema Framework namespace bound to a prefix of the test's own.
-#define QO_PSF_AS(prefix)                                                      \
-  " xmlns:" prefix "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-                   "printschemaframework\""
+#define QO_PSF_AS(prefix)                                     \
+  " xmlns:" prefix                                            \
+  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+  "printschemaframework\""
 
 struct TreeCase {
   const char* label;
@@ -144,12 +145,7 @@ TEST_P(PropertyFailure, CostsOnlyTheFailingPropertyAndLeavesTheError) {
   std::vector<SchemaProperty> list;
   {
     qo_test::LiveCounts live;
-    QoFailure failure;
-    failure.hr = kFailure;
-    failure.nth = c.nth;
-    failure.errorInfo = c.errorInfo;
-    failure.description = WSTR("refused by the test");
-    QoFailArm(c.op, &failure);
+    qo_test::ArmFailure(c.op, kFailure, c.nth, c.errorInfo);
     SetLastError(0);
 
     int result = qoptpc::ReadProperty(node, list);

@@ -1,9 +1,10 @@
 // Helpers shared by the test programs: COM initialisation for a scope, a
-// check that nothing stays alive, and a small COM object whose answers a
-// test controls.
+// check that nothing stays alive, failpoint arming, what a call raised, and
+// a small COM object whose answers a test controls.
 #pragma once
 
 #include <windows.h>
+#include <comdef.h>
 #include <qo_failpoint.h>
 
 #include <atomic>
@@ -50,6 +51,38 @@ struct FailpointScope {
 
 inline void ClearErrorInfo() { SetErrorInfo(0, nullptr); }
 
+// Arms `op` to fail its nth call with `hr`; with `errorInfo` the failing
+// object offers error information with a fixed description.
+inline void ArmFailure(QoFailOp op, HRESULT hr, unsigned long nth, bool errorInfo) {
+  QoFailure failure;
+  failure.hr = hr;
+  failure.nth = nth;
+  failure.errorInfo = errorInfo;
+  failure.description = WSTR("refused by the test");
+  QoFailArm(op, &failure);
+}
+
+// What a call raised: S_OK when it returned, and whether the _com_error
+// carried error information.
+struct Raised {
+  HRESULT hr = S_OK;
+  bool withInfo = false;
+};
+
+template <class Call>
+Raised RaisedBy(Call&& call) {
+  Raised raised;
+  try {
+    call();
+  } catch (const _com_error& error) {
+    raised.hr = error.Error();
+    IErrorInfo* info = error.ErrorInfo();
+    raised.withInfo = info != nullptr;
+    if (info != nullptr) info->Release();
+  }
+  return raised;
+}
+
 // An object with ISupportErrorInfo whose answer for one IID the test sets.
 class FakeObject : public ISupportErrorInfo {
  public:
@@ -61,7 +94,8 @@ class FakeObject : public ISupportErrorInfo {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     *object = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || (offersSupport_ && IsEqualIID(riid, IID_ISupportErrorInfo))) {
+    if (IsEqualIID(riid, IID_IUnknown) ||
+        (offersSupport_ && IsEqualIID(riid, IID_ISupportErrorInfo))) {
       *object = static_cast<ISupportErrorInfo*>(this);
       AddRef();
       return S_OK;
