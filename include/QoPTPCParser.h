@@ -127,8 +127,9 @@ struct PrintCapabilitiesData {
 
 // Both return a new record (never null) that the caller deletes. COM must be
 // initialised on the calling thread; the stream is borrowed. A COM error of
-// the loading or of the walk over the root's children leaves as _com_error,
-// running out of memory as std::bad_alloc.
+// the loading or of the walk over the root's children leaves as _com_error;
+// running out of memory leaves as std::bad_alloc, or as a _com_error with
+// E_OUTOFMEMORY when a string of the loading could not be made.
 extern "C" QOPTPCPARSER_API PrintTicketData* getPrintTicket(IStream* stream);
 // Any non-zero customPrinterOnly reads only the custom system printer block.
 extern "C" QOPTPCPARSER_API PrintCapabilitiesData* getPrintCapabilities(IStream* stream,
