@@ -24,11 +24,13 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;     // ended by an entry of zeros
 };
 
+// For classes derived from CWinApp, which declares the root of the chain
+// itself; hence `override`, which clang asks for beside other overrides.
 // clang-format off
 #define DECLARE_MESSAGE_MAP()                   \
  protected:                                     \
   static const AFX_MSGMAP* GetThisMessageMap(); \
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }  \
@@ -76,7 +78,9 @@ class QO_PLATFORM_API CWinApp {
   CWinApp& operator=(const CWinApp&) = delete;
   virtual ~CWinApp();
 
-  DECLARE_MESSAGE_MAP()
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
 
  public:
   // Non-zero: the module starts. The base answers TRUE.

@@ -100,13 +100,18 @@ bool Throws(void (*allocate)()) {
   }
 }
 
-// Kept in a volatile place so that the compiler cannot drop the allocation.
+// Kept in volatile places so that the compiler cannot drop the allocations
+// (clang elides a string that nothing reads).
 int* volatile allocated = nullptr;
+std::string* volatile allocatedString = nullptr;
 void AllocateInt() {
   allocated = new int(1);
   delete allocated;
 }
-void AllocateString() { std::string text(100, 'x'); }
+void AllocateString() {
+  allocatedString = new std::string(100, 'x');
+  delete allocatedString;
+}
 
 TEST(AllocFail, MakesTheNthAllocationThrow) {
   QoAllocFailArm(2, false);
