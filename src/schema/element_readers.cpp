@@ -29,16 +29,12 @@ OptionConstraint ConstraintOf(const CString& text) {
   return OptionConstraint::None;
 }
 
-void ReadOptionProperty(IXMLDOMNode* child, SchemaOption& option) {
-  ReadProperty(child, option.properties);
-}
-
 void ReadOptionScoredProperty(IXMLDOMNode* child, SchemaOption& option) {
   ReadScoredProperty(child, option.scoredProperties);
 }
 
 constexpr ChildRule<SchemaOption> kOptionChildren[] = {
-    {kPropertyElement, &ReadOptionProperty},
+    {kPropertyElement, &ReadPropertyInto<SchemaOption>},
     {kScoredPropertyElement, &ReadOptionScoredProperty},
 };
 

@@ -1,7 +1,5 @@
 #include "schema/typed_value.h"
 
-#include <iterator>
-
 #include "xml/value_access.h"
 
 namespace qoptpc {
