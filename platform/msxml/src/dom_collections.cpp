@@ -116,23 +116,14 @@ class DomAttributeMap final : public ComObject<DomAttributeMap>,
   ErrorSupport errors_;
 };
 
-template <class Object, class Interface>
-HRESULT Make(const NodeView& view, Interface** out) {
-  *out = nullptr;
-  Object* object = new (std::nothrow) Object(view);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  *out = object;
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out) {
-  return Make<DomNodeList>(parent, out);
+  return NewObject<DomNodeList>(parent, out);
 }
 
 HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out) {
-  return Make<DomAttributeMap>(element, out);
+  return NewObject<DomAttributeMap>(element, out);
 }
 
 }  // namespace qo::dom

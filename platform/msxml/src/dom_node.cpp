@@ -87,14 +87,6 @@ class DomAttribute final : public NodeObject<IXMLDOMAttribute, DomAttribute> {
   }
 };
 
-template <class Object, class Interface>
-HRESULT Make(const NodeView& view, Interface** out) {
-  Object* object = new (std::nothrow) Object(view);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  *out = object;
-  return S_OK;
-}
-
 // Names of the node kinds that have no name of their own.
 struct KindName {
   DOMNodeType type;
@@ -152,9 +144,11 @@ bool Clear(T** out) {
   return true;
 }
 
-HRESULT NameResult(const Node& node, std::u16string_view component, BSTR* out) {
+HRESULT NameResult(const Node& node, std::u16string_view (Name::*part)() const, BSTR* out) {
   if (!Clear(out)) return E_INVALIDARG;
-  if (!IsNamed(node) || component.empty()) return S_FALSE;
+  if (!IsNamed(node)) return S_FALSE;
+  std::u16string_view component = (node.name->*part)();
+  if (component.empty()) return S_FALSE;
   return MakeBstr(component, out);
 }
 
@@ -168,17 +162,16 @@ HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out) {
       (*out)->AddRef();
       return S_OK;
     case NODE_ELEMENT:
-      return Make<DomElement>(view, out);
+      return NewObject<DomElement>(view, out);
     case NODE_ATTRIBUTE:
-      return Make<DomAttribute>(view, out);
+      return NewObject<DomAttribute>(view, out);
     default:
-      return Make<DomPlainNode>(view, out);
+      return NewObject<DomPlainNode>(view, out);
   }
 }
 
 HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
-  *out = nullptr;
-  return Make<DomElement>(view, out);
+  return NewObject<DomElement>(view, out);
 }
 
 Node* FindAttribute(const Node& element, std::u16string_view name) {
@@ -314,18 +307,15 @@ HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query,
 }
 
 HRESULT NamespaceUri(const NodeView& view, BSTR* uri) {
-  const Node& node = *view.node;
-  return NameResult(node, IsNamed(node) ? node.name->Uri() : std::u16string_view{}, uri);
+  return NameResult(*view.node, &Name::Uri, uri);
 }
 
 HRESULT Prefix(const NodeView& view, BSTR* prefix) {
-  const Node& node = *view.node;
-  return NameResult(node, IsNamed(node) ? node.name->Prefix() : std::u16string_view{}, prefix);
+  return NameResult(*view.node, &Name::Prefix, prefix);
 }
 
 HRESULT BaseName(const NodeView& view, BSTR* name) {
-  const Node& node = *view.node;
-  return NameResult(node, IsNamed(node) ? node.name->Local() : std::u16string_view{}, name);
+  return NameResult(*view.node, &Name::Local, name);
 }
 
 }  // namespace node_ops

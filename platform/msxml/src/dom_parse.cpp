@@ -239,6 +239,10 @@ class Builder {
 
   void Fail(LONG code, std::u16string_view reason, LONG line, LONG column);
   void FailHere(LONG code, std::u16string_view reason);
+  // Fails at the current place and stops the parser.
+  void Abort(LONG code, std::u16string_view reason);
+  // False, after aborting, when `size` more bytes would make `buffer` too long.
+  bool RoomFor(const std::string& buffer, std::size_t size);
   Node* NewChild(DOMNodeType type);
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, const char* value,
                      std::size_t size);
@@ -246,6 +250,8 @@ class Builder {
   void FillAttributes(Node* map, std::uint32_t first, int count, const xmlChar** attributes, bool& preserve);
   void FlushText();
   void CloseCdata();
+  // Ends the text or CDATA section in progress before another node begins.
+  void EndCharacterData();
   bool CdataEndsAfter(const char* text, std::size_t size) const;
   std::size_t Offset(const char* text) const;
   bool InInput(const char* text) const;
@@ -279,8 +285,7 @@ void Builder::Fail(LONG code, std::u16string_view reason, LONG line, LONG column
   error_.line = line;
   error_.linepos = column;
   if (context_ != nullptr && context_->input != nullptr) {
-    const xmlParserInput& input = *context_->input;
-    error_.filepos = static_cast<LONG>(input.consumed + static_cast<std::size_t>(input.cur - input.base));
+    error_.filepos = static_cast<LONG>(Offset(Chars(context_->input->cur)));
   }
   try {
     error_.reason.assign(reason);
@@ -297,6 +302,22 @@ void Builder::FailHere(LONG code, std::u16string_view reason) {
     column = context_->input->col;
   }
   Fail(code, reason, line, column);
+}
+
+void Builder::Abort(LONG code, std::u16string_view reason) {
+  FailHere(code, reason);
+  StopParser();
+}
+
+bool Builder::RoomFor(const std::string& buffer, std::size_t size) {
+  if (buffer.size() + size <= kLongestText) return true;
+  Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
+  return false;
+}
+
+void Builder::EndCharacterData() {
+  CloseCdata();
+  FlushText();
 }
 
 void Builder::ParserError(const xmlError& error) {
@@ -319,15 +340,11 @@ void Builder::Halted(int code) {
 }
 
 void Builder::NoMemory() {
-  FailHere(E_OUTOFMEMORY, u"Out of memory.");
   outOfMemory_ = true;
-  StopParser();
+  Abort(E_OUTOFMEMORY, u"Out of memory.");
 }
 
-void Builder::Doctype() {
-  FailHere(ParserErrorCode(XML_ERR_USER_STOP), u"DTD is prohibited.");
-  StopParser();
-}
+void Builder::Doctype() { Abort(ParserErrorCode(XML_ERR_USER_STOP), u"DTD is prohibited."); }
 
 Node* Builder::NewChild(DOMNodeType type) {
   Frame& frame = frames_.back();
@@ -351,13 +368,11 @@ void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* na
 void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
                            int namespaceCount, const xmlChar** namespaces, int attributeCount,
                            const xmlChar** attributes) {
-  CloseCdata();
-  FlushText();
+  EndCharacterData();
   // The push parser does not apply libxml2's own depth limit, so it is
   // applied here.
   if (frames_.size() > xmlParserMaxDepth) {
-    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"The elements are nested too deeply.");
-    StopParser();
+    Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"The elements are nested too deeply.");
     return;
   }
   Node* element = NewChild(NODE_ELEMENT);
@@ -416,18 +431,13 @@ void Builder::CloseFrame() {
 }
 
 void Builder::EndElement() {
-  CloseCdata();
-  FlushText();
+  EndCharacterData();
   if (frames_.size() > 1) CloseFrame();
 }
 
 void Builder::Characters(const char* text, std::size_t size) {
   CloseCdata();
-  if (text_.size() + size > kLongestText) {
-    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
-    StopParser();
-    return;
-  }
+  if (!RoomFor(text_, size)) return;
   text_.append(text, size);
 }
 
@@ -474,11 +484,7 @@ void Builder::Cdata(const char* text, std::size_t size) {
   // A piece that does not continue the open section begins a new one: the
   // parser skipped "]]><![CDATA[" in between.
   if (cdataOpen_ && start != cdataEnd_) CloseCdata();
-  if (cdata_.size() + size > kLongestText) {
-    FailHere(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
-    StopParser();
-    return;
-  }
+  if (!RoomFor(cdata_, size)) return;
   cdata_.append(text, size);
   cdataOpen_ = true;
   cdataEnd_ = start + size;
@@ -494,15 +500,13 @@ void Builder::CloseCdata() {
 }
 
 void Builder::Comment(const char* text) {
-  CloseCdata();
-  FlushText();
+  EndCharacterData();
   Node* node = NewChild(NODE_COMMENT);
   node->text = CopyText(arena_, text, std::strlen(text), &node->count);
 }
 
 void Builder::Instruction(const xmlChar* target, const char* data) {
-  CloseCdata();
-  FlushText();
+  EndCharacterData();
   Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
   node->name = names_.Get(target, nullptr, nullptr);
   node->text = CopyText(arena_, data, data == nullptr ? 0 : std::strlen(data), &node->count);
@@ -510,8 +514,7 @@ void Builder::Instruction(const xmlChar* target, const char* data) {
 
 void Builder::Finish() {
   if (failed_) return;
-  CloseCdata();
-  FlushText();
+  EndCharacterData();
   if (!ended_ || frames_.size() != 1) {
     FailHere(ParserErrorCode(XML_ERR_DOCUMENT_END), u"The document ended unexpectedly.");
     return;

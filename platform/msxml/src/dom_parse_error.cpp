@@ -50,15 +50,7 @@ class DomParseError final : public ComObject<DomParseError>,
 }  // namespace
 
 HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out) {
-  *out = nullptr;
-  DomParseError* object = nullptr;
-  try {
-    object = new DomParseError(error);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  *out = object;
-  return S_OK;
+  return NewObject<DomParseError>(error, out);
 }
 
 }  // namespace qo::dom

@@ -36,8 +36,7 @@ HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16stri
 }
 
 HRESULT MakeBstr(std::u16string_view text, BSTR* out) {
-  // A non-null source even for the empty text: the copy never reads it then.
-  *out = SysAllocStringLen(text.empty() ? u"" : text.data(), static_cast<UINT>(text.size()));
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 #include <string_view>
 
 #include <oleauto.h>
@@ -43,6 +44,19 @@ HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16stri
 HRESULT MakeBstr(std::u16string_view text, BSTR* out);
 // The same as a VT_BSTR value.
 HRESULT MakeBstrVariant(std::u16string_view text, VARIANT* out);
+
+// A new object made from `source` in *out; null and E_OUTOFMEMORY when it
+// cannot be made.
+template <class Object, class Interface, class Source>
+HRESULT NewObject(const Source& source, Interface** out) {
+  *out = nullptr;
+  try {
+    *out = new Object(source);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
 
 inline std::u16string_view ViewOf(BSTR text) { return {text, SysStringLen(text)}; }
 
