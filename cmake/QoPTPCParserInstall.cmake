@@ -21,11 +21,10 @@ install(TARGETS qoplatform QoPTPCParser QoPTPCParserRes
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-file(GLOB qo_platform_headers ${PROJECT_SOURCE_DIR}/platform/*/include/*.h)
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/QoPTPCParser.h
   ${PROJECT_SOURCE_DIR}/resources/include/QoPTPCParserRes.h
-  ${qo_platform_headers}
+  ${QO_PLATFORM_HEADERS}
   DESTINATION ${QO_INSTALL_INCLUDEDIR})
 
 install(EXPORT QoPTPCParserTargets
