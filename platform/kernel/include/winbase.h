@@ -37,15 +37,6 @@ using HMODULE = HINSTANCE;
 // to any other without a warning.
 using FARPROC = void (*)();
 
-// Also in the platform's error header; repeated here, identically, for the
-// loader's callers.
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
-#ifndef ERROR_DLL_INIT_FAILED
-#define ERROR_DLL_INIT_FAILED 1114L
-#endif
-
 // Module file names. A platform module name maps to a shared object here:
 //   - a name ending in ".dll" (any letter case) becomes "lib" + stem + ".so":
 //     "QoPTPCParserRes.dll" is "libQoPTPCParserRes.so";

@@ -45,15 +45,6 @@
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
-// Also in the platform's error header; repeated here, identically, for the
-// callers of LoadStringW.
-#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#endif
-#ifndef ERROR_RESOURCE_NAME_NOT_FOUND
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
-#endif
-
 // The string with the given id from the module's string table (null module:
 // the executable's). Copies at most size - 1 code units and a terminating
 // null into `buffer` and answers the number copied; a longer string is cut.

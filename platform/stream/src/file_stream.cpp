@@ -18,12 +18,6 @@
 
 namespace {
 
-// Win32 codes without a name in the stand-in's headers.
-constexpr DWORD kErrorTooManyOpenFiles = 4;
-constexpr DWORD kErrorOpenFailed = 110;
-constexpr DWORD kErrorFilenameTooLong = 206;
-constexpr DWORD kErrorCantResolveFilename = 1921;
-
 constexpr DWORD kAccessMask = 0x3;
 constexpr DWORD kShareMask = 0x70;
 constexpr DWORD kKnownModeBits = kAccessMask | kShareMask | STGM_CREATE;
@@ -45,10 +39,10 @@ const ErrnoResult kErrnoResults[] = {
     {ENOSPC, STG_E_MEDIUMFULL},
     {EFBIG, STG_E_MEDIUMFULL},
     {EDQUOT, STG_E_MEDIUMFULL},
-    {EMFILE, HRESULT_FROM_WIN32(kErrorTooManyOpenFiles)},
-    {ENFILE, HRESULT_FROM_WIN32(kErrorTooManyOpenFiles)},
-    {ENAMETOOLONG, HRESULT_FROM_WIN32(kErrorFilenameTooLong)},
-    {ELOOP, HRESULT_FROM_WIN32(kErrorCantResolveFilename)},
+    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
+    {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
 };
 
 HRESULT FromErrno(int error, HRESULT otherwise) {
@@ -218,7 +212,7 @@ HRESULT OpenStream(LPCWSTR path, DWORD mode, IStream** stream) {
   if (!OpenFlags(mode, flags)) return STG_E_INVALIDFLAG;
   std::u16string name(path);
   Descriptor fd(OpenRetrying(qo::Utf16ToUtf8(name), flags));
-  if (fd.get() < 0) return FromErrno(errno, HRESULT_FROM_WIN32(kErrorOpenFailed));
+  if (fd.get() < 0) return FromErrno(errno, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
   // open(2) lets a directory be opened for reading; Windows refuses it.
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return STG_E_ACCESSDENIED;

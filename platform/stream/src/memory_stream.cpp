@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "stream_common.h"
@@ -115,8 +114,6 @@ class MemoryStream final : public qo::StreamCommon, public qo::ComObject<MemoryS
       bytes_->data.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
-    } catch (const std::length_error&) {
-      return STG_E_MEDIUMFULL;
     }
     return S_OK;
   }

@@ -5,13 +5,6 @@
 
 #include <string_view>
 
-#ifndef STG_E_WRITEFAULT
-#define STG_E_WRITEFAULT QO_HR(0x8003001D)
-#endif
-#ifndef STG_E_MEDIUMFULL
-#define STG_E_MEDIUMFULL QO_HR(0x80030070)
-#endif
-
 namespace qo {
 
 // `base` moved by `move`; false when the result would be negative or beyond
