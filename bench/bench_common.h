@@ -32,6 +32,12 @@ struct Document {
   std::string bytes;
 };
 
+// The name a benchmark of `family` over `document` is registered, and looked
+// up, under.
+inline std::string BenchmarkName(const char* family, const Document& document) {
+  return std::string(family) + "/" + document.name;
+}
+
 // Reads into a string of the file's size, so that reading leaves no
 // high-water mark above the bytes themselves.
 inline std::string ReadFile(const std::string& path, bool* ok) {

@@ -125,10 +125,6 @@ void BM_DomLoadWalk(benchmark::State& state, const Document* document) {
   state.counters["nodes"] = static_cast<double>(nodes);
 }
 
-std::string BenchmarkName(const char* family, const Document& document) {
-  return std::string(family) + "/" + document.name;
-}
-
 void RegisterAll(const std::vector<Document>& documents) {
   using Function = void (*)(benchmark::State&, const Document*);
   static constexpr std::pair<const char*, Function> kFamilies[] = {

@@ -275,10 +275,6 @@ void BM_DomShape(benchmark::State& state, const Shape* shape) {
 
 // ---- registration and the summary ----
 
-std::string DocumentName(const char* family, const Document& document) {
-  return std::string(family) + "/" + document.name;
-}
-
 using FileBenchmark = void (*)(benchmark::State&, const Document*);
 
 struct FileFamily {
@@ -300,7 +296,7 @@ constexpr FileFamily kTicketFamilies[] = {
 void RegisterFamilies(std::span<const FileFamily> families, const Document& document,
                       benchmark::TimeUnit unit) {
   for (const FileFamily& family : families) {
-    benchmark::RegisterBenchmark(DocumentName(family.name, document).c_str(), family.function,
+    benchmark::RegisterBenchmark(BenchmarkName(family.name, document).c_str(), family.function,
                                  &document)
         ->Unit(unit)
         ->UseRealTime();
@@ -339,22 +335,22 @@ void PrintCapabilitiesTable(const CollectingReporter& reporter,
               "getPrintCapabilities ms (ratio)", "DOM load ms (ratio)");
   for (const Document& document : documents) {
     if (!ran(document)) continue;
-    double reference = reporter.Time(DocumentName("BM_Pugixml", document));
+    double reference = reporter.Time(BenchmarkName("BM_Pugixml", document));
     std::printf(
         "%-14s %10.1f %12s %32s %26s\n", document.name.c_str(), Kibibytes(document.bytes.size()),
-        Cell(reporter, DocumentName("BM_Pugixml", document), -1).c_str(),
-        Cell(reporter, DocumentName("BM_GetPrintCapabilities", document), reference).c_str(),
-        Cell(reporter, DocumentName("BM_DomLoad", document), reference).c_str());
+        Cell(reporter, BenchmarkName("BM_Pugixml", document), -1).c_str(),
+        Cell(reporter, BenchmarkName("BM_GetPrintCapabilities", document), reference).c_str(),
+        Cell(reporter, BenchmarkName("BM_DomLoad", document), reference).c_str());
   }
 }
 
 void PrintTicketLine(const CollectingReporter& reporter, const Document& ticket) {
   if (!reporter.RanAny("/" + ticket.name)) return;
-  double reference = reporter.Time(DocumentName("BM_Pugixml", ticket));
+  double reference = reporter.Time(BenchmarkName("BM_Pugixml", ticket));
   std::printf("\n%s (%.1f KiB): getPrintTicket us per call %s; pugixml us %s\n",
               ticket.name.c_str(), Kibibytes(ticket.bytes.size()),
-              Cell(reporter, DocumentName("BM_GetPrintTicket", ticket), reference).c_str(),
-              Cell(reporter, DocumentName("BM_Pugixml", ticket), -1).c_str());
+              Cell(reporter, BenchmarkName("BM_GetPrintTicket", ticket), reference).c_str(),
+              Cell(reporter, BenchmarkName("BM_Pugixml", ticket), -1).c_str());
 }
 
 // The least-squares fit of time = c * N to the medians, with the same

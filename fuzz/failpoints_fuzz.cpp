@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr HRESULT kCodes[] = {static_cast<HRESULT>(0x80004005u), static_cast<HRESULT>(0x8007000Eu),
-                              static_cast<HRESULT>(0x80070005u), static_cast<HRESULT>(0x8004DEADu)};
+constexpr HRESULT kCodes[] = {E_FAIL, E_OUTOFMEMORY, E_ACCESSDENIED,
+                              static_cast<HRESULT>(0x8004DEADu)};
 
 struct Plan {
   QoFailOp op;
@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     Read(plan.entry, stream);
   } catch (const _com_error& error) {
-    HRESULT allowed =
-        plan.op == QoFailOp::BstrAlloc ? static_cast<HRESULT>(0x8007000Eu) : plan.failure.hr;
+    HRESULT allowed = plan.op == QoFailOp::BstrAlloc ? E_OUTOFMEMORY : plan.failure.hr;
     if (error.Error() != allowed) qo_fuzz::Fail("a COM error with a code that was not injected");
     if (QoFailFired(plan.op) == 0) qo_fuzz::Fail("a COM error although no failpoint fired");
   } catch (...) {

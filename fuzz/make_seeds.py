@@ -26,8 +26,12 @@ for i, path in enumerate(sources):
 # The header's operation byte is taken modulo the number of failpoints, so
 # 32 covers them all however many there are.
 ops = 32
+bodies = {}
+for name in ('print-ticket.xml', 'print-capabilities.xml'):
+    with open(os.path.join(root, 'examples', name), 'rb') as f:
+        bodies[name] = f.read()
 for name, entry in (('print-ticket.xml', 0x00), ('print-capabilities.xml', 0x10), ('print-capabilities.xml', 0x20)):
-    body = open(os.path.join(root, 'examples', name), 'rb').read()
+    body = bodies[name]
     for op in range(ops):
         for flags in (0, 1 | 2):
             with open(os.path.join(faults, 'op%02d-e%x-f%d' % (op, entry, flags)), 'wb') as f:

@@ -40,11 +40,11 @@ std::vector<BYTE> ReadDocument(const std::string& path) {
   }
 }
 
-StreamHolder MemoryStream(const std::vector<BYTE>& bytes, const std::string& path) {
+IStreamPtr MemoryStream(const std::vector<BYTE>& bytes, const std::string& path) {
   if (bytes.size() > 0xFFFFFFFFu) throw InputError("cannot read " + DisplayName(path) + ": too large");
   IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
   if (stream == nullptr) throw InputError("cannot read " + DisplayName(path) + ": out of memory");
-  return StreamHolder(stream);
+  return IStreamPtr(stream, false);  // takes over the stream's one reference
 }
 
 }  // namespace ptpc

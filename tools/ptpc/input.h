@@ -1,9 +1,9 @@
 // Reading a document into memory, and the stream the library reads it from.
 #pragma once
 
+#include <comdef.h>
 #include <windows.h>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,13 +19,8 @@ class InputError : public std::runtime_error {
 // The bytes of `path`, or of standard input for "-".
 std::vector<BYTE> ReadDocument(const std::string& path);
 
-struct StreamRelease {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
-using StreamHolder = std::unique_ptr<IStream, StreamRelease>;
-
-// A memory stream over a copy of the bytes.
-StreamHolder MemoryStream(const std::vector<BYTE>& bytes, const std::string& path);
+// A memory stream over a copy of the bytes; a failure names `path`.
+IStreamPtr MemoryStream(const std::vector<BYTE>& bytes, const std::string& path);
 
 // The name a message gives the document.
 std::string DisplayName(const std::string& path);

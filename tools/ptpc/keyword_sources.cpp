@@ -5,8 +5,16 @@
 #include "ticket/ticket_steps.h"
 
 namespace ptpc {
+namespace {
 
-const CodeField kCodeFields[7] = {
+// The fixed fields whose numbers stand for option keywords, in the record's
+// order (which nothing here depends on).
+struct CodeField {
+  const char* name;
+  TicketCode field;
+};
+
+constexpr CodeField kCodeFields[] = {
     {"collate", &PrintTicketData::collate},
     {"duplex", &PrintTicketData::duplex},
     {"inputBin", &PrintTicketData::inputBin},
@@ -15,6 +23,8 @@ const CodeField kCodeFields[7] = {
     {"deviceFontSubstitution", &PrintTicketData::deviceFontSubstitution},
     {"outputColor", &PrintTicketData::outputColor},
 };
+
+}  // namespace
 
 std::map<std::string, CString> KeywordSources(const PrintTicketData& ticket) {
   constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();

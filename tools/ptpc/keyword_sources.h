@@ -8,15 +8,9 @@
 
 namespace ptpc {
 
+// Points at one of the ticket's fixed fields whose numbers stand for option
+// keywords.
 using TicketCode = std::int32_t PrintTicketData::*;
-
-// The fixed fields whose numbers stand for option keywords, in the order a
-// person reads them.
-struct CodeField {
-  const char* name;
-  TicketCode field;
-};
-extern const CodeField kCodeFields[7];
 
 // For each code field (by name) that a feature of the ticket set, the name
 // of the option that set it. Found by replaying the ticket's features through the

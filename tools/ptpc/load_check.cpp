@@ -4,15 +4,13 @@
 #include <msxml6.h>
 #include <qo_utf8.h>
 
-#include "input.h"
-
 namespace ptpc {
 namespace {
 
 _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMParseError, IID_IXMLDOMParseError);
 
-std::string Utf8(const _bstr_t& text) { return !text ? "" : QoUtf8FromCString(CString(text)); }
+std::string Utf8(const _bstr_t& text) { return QoUtf8FromCString(CString(text)); }
 
 LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
   IXMLDOMParseErrorPtr error;
@@ -32,14 +30,13 @@ LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
 
 }  // namespace
 
-std::optional<LoadFailure> CheckLoads(const std::vector<BYTE>& bytes) {
+std::optional<LoadFailure> CheckLoads(IStream* stream) {
   IXMLDOMDocument2Ptr document;
   HRESULT hr = document.CreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER);
   if (FAILED(hr)) return LoadFailure{0, 0, "the XML parser is not available"};
   document->put_async(VARIANT_FALSE);
-  StreamHolder stream = MemoryStream(bytes, "-");
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  hr = document->load(_variant_t(static_cast<IUnknown*>(stream.get())), &loaded);
+  hr = document->load(_variant_t(static_cast<IUnknown*>(stream)), &loaded);
   if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
   return Describe(document);
 }

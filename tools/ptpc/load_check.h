@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace ptpc {
 
@@ -15,8 +14,10 @@ struct LoadFailure {
   std::string reason;
 };
 
-// Nothing when the document loads as the library loads it.
-std::optional<LoadFailure> CheckLoads(const std::vector<BYTE>& bytes);
+// Nothing when the document in `stream` loads as the library loads it. The
+// stream is read from where it stands; the library rewinds it before its own
+// load, so the same stream can be handed to it afterwards.
+std::optional<LoadFailure> CheckLoads(IStream* stream);
 
 // "FILE:LINE:COLUMN: REASON".
 std::string FailureLine(const std::string& file, const LoadFailure& failure);

@@ -58,21 +58,20 @@ PrintCapabilitiesData* ReadCapabilities(IStream* stream, const Options& options)
 template <class Record>
 int PrintRecord(const std::string& path, const Options& options, bool withHeader,
                 Record* (*read)(IStream*, const Options&)) {
-  std::vector<BYTE> bytes = ptpc::ReadDocument(path);
+  IStreamPtr stream = ptpc::MemoryStream(ptpc::ReadDocument(path), path);
   int status = kOk;
-  if (auto failure = ptpc::CheckLoads(bytes)) {
+  if (auto failure = ptpc::CheckLoads(stream)) {
     std::cerr << ptpc::FailureLine(LocationName(path), *failure) << '\n';
     status = kNotLoaded;
   }
-  ptpc::StreamHolder stream = ptpc::MemoryStream(bytes, path);
-  std::unique_ptr<Record> record(read(stream.get(), options));
+  std::unique_ptr<Record> record(read(stream, options));
   if (withHeader) std::cout << "== " << LocationName(path) << '\n';
   std::cout << Render(*record, options.format) << std::flush;
   return status;
 }
 
 int CheckDocument(const std::string& path) {
-  auto failure = ptpc::CheckLoads(ptpc::ReadDocument(path));
+  auto failure = ptpc::CheckLoads(ptpc::MemoryStream(ptpc::ReadDocument(path), path));
   if (!failure) {
     std::cout << LocationName(path) << ": loads\n";
     return kOk;
