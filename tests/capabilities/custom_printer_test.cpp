@@ -99,25 +99,12 @@ std::vector<ApplyCase> ApplyCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ApplyCustomPrinter, testing::ValuesIn(ApplyCases()),
-                         [](const testing::TestParamInfo<ApplyCase>& info) {
-                           return std::string(info.param.label);
-                         });
+                         qo_test::ByLabel());
 
 // A loaded capabilities document and its root's child list, all nodes
 // included.
-struct RootChildren {
-  qo_test::IXMLDOMDocument2Ptr document;
-  IXMLDOMNodeListPtr list;
-};
-
-RootChildren ChildrenOf(std::string_view body) {
-  RootChildren children;
-  children.document = qo_test::LoadDocument(qo_test::Capabilities(body));
-  if (!children.document) return children;
-  IXMLDOMElementPtr root;
-  children.document->get_documentElement(&root);
-  if (root) root->get_childNodes(&children.list);
-  return children;
+qo_test::RootChildList ChildrenOf(std::string_view body) {
+  return qo_test::RootChildren(qo_test::Capabilities(body));
 }
 
 // An element named as the block, holding a library name and an option.
@@ -169,7 +156,7 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    RootChildren children = ChildrenOf(c.body);
+    qo_test::RootChildList children = ChildrenOf(c.body);
     ASSERT_TRUE(children.list);
     std::vector<SchemaProperty> list;
     EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
@@ -182,7 +169,7 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
 }
 
 TEST_F(FindCustomPrinter, AppendsAfterWhatTheListHolds) {
-  RootChildren children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
+  qo_test::RootChildList children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
   std::vector<SchemaProperty> list = {Property(WSTR("earlier"))};
   EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
   EXPECT_EQ(qo_test::Names(list), (NameList{WSTR("earlier"), WSTR("csp:CustomSystemPrinter")}));
@@ -204,17 +191,14 @@ TEST_F(FindCustomPrinter, PlatformFailuresOnTheWay) {
       {"FirstItemMissing", QoFailOp::ListItem, 1, {WSTR("second.dll")}, false},
       {"FirstNameUnreadable", QoFailOp::MapGetNamedItem, 1, {WSTR("second.dll")}, true},
   };
-  RootChildren children = ChildrenOf(BlockElement("psf:Property", "first.dll") +
-                                     BlockElement("psf:Property", "second.dll"));
+  qo_test::RootChildList children = ChildrenOf(BlockElement("psf:Property", "first.dll") +
+                                               BlockElement("psf:Property", "second.dll"));
   ASSERT_TRUE(children.list);
   constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0C5u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     qo_test::LiveCounts live;
-    QoFailure failure;
-    failure.hr = kFailure;
-    failure.nth = c.nth;
-    QoFailArm(c.op, &failure);
+    qo_test::ArmFailure(c.op, kFailure, c.nth, false);
     SetLastError(0);
     std::vector<SchemaProperty> list;
     EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
@@ -231,7 +215,7 @@ TEST_F(FindCustomPrinter, PlatformFailuresOnTheWay) {
 }
 
 TEST_F(FindCustomPrinter, FailingLengthQueryRaises) {
-  RootChildren children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
+  qo_test::RootChildList children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
   ASSERT_TRUE(children.list);
   constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0C6u);
   qo_test::ArmFailure(QoFailOp::ListLength, kFailure, 1, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "capabilities/capabilities_steps.h"
+#include "qo_test_com.h"
 #include "qo_test_records.h"
 
 namespace {
@@ -151,10 +152,7 @@ std::vector<SizeCase> SizeCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MediaSizes, testing::ValuesIn(SizeCases()),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, MediaSizes, testing::ValuesIn(SizeCases()), qo_test::ByLabel());
 
 // Entries only accumulate, feature after feature, and nothing else of the
 // record changes.

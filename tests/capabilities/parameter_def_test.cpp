@@ -18,11 +18,6 @@ using qo_test::Text;
 using qo_test::TextValue;
 using NameList = std::vector<std::basic_string<WCHAR>>;
 
-#define QO_PSF_AS(prefix)                                     \
-  " xmlns:" prefix                                            \
-  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-  "printschemaframework\""
-
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0EFu);
 
 class ParameterDefs : public testing::Test {
@@ -109,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                 WSTR("D"),
                 {WSTR("P1"), WSTR("P2")},
                 {}}),
-    [](const testing::TestParamInfo<DefCase>& info) { return std::string(info.param.label); });
+    qo_test::ByLabel());
 
 TEST_F(ParameterDefs, NullNodeAppendsNothing) {
   std::vector<SchemaParameterDef> list;
@@ -183,20 +178,14 @@ TEST_F(ParameterDefs, ComErrorCostsOnlyTheElementWhoseCallFailed) {
   ASSERT_TRUE(node);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
-    qo_test::LiveCounts live;
     std::vector<SchemaParameterDef> defs;
-    qo_test::ArmFailure(c.op, kFailure, c.nth, c.errorInfo);
-    SetLastError(0);
-    EXPECT_EQ(qoptpc::ReadParameterDef(node, defs), c.result);
-    EXPECT_EQ(QoFailFired(c.op), 1u);
-    QoFailDisarmAll();
-    qo_test::ClearErrorInfo();
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(kFailure));
+    int result = qo_test::ReadWithFailure(c.op, kFailure, c.nth, c.errorInfo,
+                                          [&] { return qoptpc::ReadParameterDef(node, defs); });
+    EXPECT_EQ(result, c.result);
     ASSERT_EQ(defs.size(), c.result == 1 ? 1u : 0u);
     if (c.result == 1) {
       EXPECT_EQ(Names(defs[0].options), c.options);
     }
-    live.ExpectUnchanged();
   }
 }
 

@@ -8,30 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "qo_test_com.h"
+#include "qo_test_records.h"
 #include "qo_test_xml.h"
 
 namespace {
 
 using qo_test::Capabilities;
+using qo_test::Names;
 using qo_test::Text;
 using CapabilitiesPtr = std::unique_ptr<PrintCapabilitiesData>;
 using NameList = std::vector<std::basic_string<WCHAR>>;
 
-#define QO_PSF_AS(prefix)                                     \
-  " xmlns:" prefix                                            \
-  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-  "printschemaframework\""
-
 CapabilitiesPtr Read(const std::string& xml, bool customPrinterOnly) {
   IStreamPtr stream = qo_test::StreamOf(xml);
   return CapabilitiesPtr(getPrintCapabilities(stream, customPrinterOnly));
-}
-
-template <class Record>
-NameList Names(const std::vector<Record>& records) {
-  NameList names;
-  for (const auto& record : records) names.push_back(Text(record.name));
-  return names;
 }
 
 // What a test looks at in a record: the names in each list, the names of the
@@ -226,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                   WSTR("qo.dll"),
                   kBlockFields},
                  {{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields}}),
-    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.label); });
+    qo_test::ByLabel());
 
 // A host may pass any byte as the flag; the call is made through the
 // function's address with the flag's type as a host of another language
@@ -410,8 +400,6 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields},
                     false}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-      return std::string(info.param.label);
-    });
+    qo_test::ByLabel());
 
 }  // namespace

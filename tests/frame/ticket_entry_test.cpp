@@ -88,15 +88,10 @@ TEST_F(TicketEntry, RewindsAStreamReadToItsEnd) {
 }
 
 TEST_F(TicketEntry, DispatchesRootChildrenByNameWithoutRegardToCase) {
-  const std::string other =
-      " xmlns:p=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"";
   std::string xml = Ticket(
       "<psf:feature name=\"lower\"/>"
-      "<PSF:FEATURE xmlns:PSF=\"http://schemas.microsoft.com/windows/2003/08/printing/"
-      "printschemaframework\" name=\"upper\"/>"
-      "<p:Feature" +
-      other +
-      " name=\"other prefix\"/>"
+      "<PSF:FEATURE" QO_PSF_AS("PSF") " name=\"upper\"/>"
+      "<p:Feature" QO_PSF_AS("p") " name=\"other prefix\"/>"
       "<Feature "
       "xmlns=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\""
       " name=\"default namespace\"/>"
@@ -234,9 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1, true},
         FailureCase{"feature_name_lookup", QoFailOp::MapGetNamedItem, 1, true, S_OK, false, 0, 1,
                     true}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-      return std::string(info.param.label);
-    });
+    qo_test::ByLabel());
 
 TEST_F(TicketEntry, IgnoresAFailingRewind) {
   std::string xml = Ticket(kLandscape);

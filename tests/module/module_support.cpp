@@ -5,24 +5,17 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "qo_test_files.h"
 
 extern char** environ;
 
 namespace qo_module_test {
 namespace fs = std::filesystem;
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
@@ -91,7 +84,7 @@ ChildRun RunChild(const fs::path& program, const std::vector<std::string>& extra
   int status = 0;
   waitpid(child, &status, 0);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return {code, ReadFile(out), ReadFile(err)};
+  return {code, qo_test::ReadFile(out), qo_test::ReadFile(err)};
 }
 
 }  // namespace qo_module_test

@@ -163,8 +163,8 @@ template <class Record>
 void FaultSweep::Sweep() {
   const SweepCase& c = GetParam();
   IStreamPtr stream = qo_test::StreamOf(c.document());
-  std::string full = qo_robust::ReadDump(c.entry, stream);
   std::unique_ptr<Record> fullRecord(Call<Record>(c.entry, stream));
+  std::string full = qo_robust::Dump(*fullRecord);
   const ULONG refs = qo_test::RefCount(stream);
   const qo_test::LiveCounts live;
 

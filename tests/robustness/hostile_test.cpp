@@ -128,9 +128,6 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(Hostile, GivesItsRecordWithinBounds) { qo_robust::RunHostile(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Documents, Hostile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Documents, Hostile, ::testing::ValuesIn(kCases), qo_test::ByLabel());
 
 }  // namespace

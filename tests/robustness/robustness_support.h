@@ -6,14 +6,13 @@
 #include <QoPTPCParser.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "qo_test_files.h"
 #include "qo_test_xml.h"
 
 namespace qo_robust {
@@ -76,6 +75,16 @@ inline void Put(std::string& out, const std::vector<SchemaOption>& options, int 
   }
 }
 
+inline void Put(std::string& out, const std::vector<SchemaFeature>& features) {
+  for (const auto& feature : features) {
+    out += "F ";
+    Put(out, feature.name);
+    out += '\n';
+    Put(out, feature.properties, 1);
+    Put(out, feature.options, 1);
+  }
+}
+
 inline std::string Dump(const PrintTicketData& t) {
   std::string out;
   for (const auto& init : t.parameterInits) {
@@ -84,13 +93,7 @@ inline std::string Dump(const PrintTicketData& t) {
     Put(out, init.value);
     out += '\n';
   }
-  for (const auto& feature : t.features) {
-    out += "F ";
-    Put(out, feature.name);
-    out += '\n';
-    Put(out, feature.properties, 1);
-    Put(out, feature.options, 1);
-  }
+  Put(out, t.features);
   Put(out, t.properties, 0);
   for (std::int32_t field :
        {t.copies, t.collate, t.duplex, t.inputBin, t.orientation, t.pageScaling, t.trueTypeFontMode,
@@ -113,13 +116,7 @@ inline std::string Dump(const PrintCapabilitiesData& c) {
     Put(out, def.properties, 1);
     Put(out, def.options, 1);
   }
-  for (const auto& feature : c.features) {
-    out += "F ";
-    Put(out, feature.name);
-    out += '\n';
-    Put(out, feature.properties, 1);
-    Put(out, feature.options, 1);
-  }
+  Put(out, c.features);
   Put(out, c.properties, 0);
   for (const auto& size : c.mediaSizes) {
     out += "M ";
@@ -153,13 +150,6 @@ inline std::string ReadDump(Entry entry, IStream* stream) {
 inline std::string ReadDump(Entry entry, const std::string& bytes) {
   IStreamPtr stream = qo_test::StreamOf(bytes);
   return ReadDump(entry, stream);
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // ---- one record within another ---------------------------------------
@@ -232,8 +222,7 @@ inline std::string FullTicket() {
       "<psf:Value xsi:type=\"xsd:integer\">24</psf:Value></psf:ScoredProperty>"
       "</psf:Option></psf:Feature>"
       "<psf:Property name=\"outer\"><psf:Value xsi:type=\"xsd:decimal\">1.5</psf:Value>"
-      "<psf:Property name=\"inner\"><p:Value xmlns:p=\"http://schemas.microsoft.com/windows/2003/"
-      "08/printing/printschemaframework\"><!--c-->note</p:Value></psf:Property>"
+      "<psf:Property name=\"inner\"><p:Value" QO_PSF_AS("p") "><!--c-->note</p:Value></psf:Property>"
       "<psf:Property name=\"empty\"><psf:Value/></psf:Property></psf:Property>");
 }
 
@@ -266,6 +255,16 @@ inline std::string FullCapabilities() {
       "<psf:Property name=\"csp:Version\"><psf:Value xsi:type=\"xsd:string\">0.1</psf:Value>"
       "</psf:Property><psf:Property name=\"csp:LibraryName\">"
       "<psf:Value xsi:type=\"xsd:string\">vendor.dll</psf:Value></psf:Property></psf:Property>");
+}
+
+// The example documents of the project, which hold many more elements than
+// the documents above.
+inline std::string ExampleTicket() {
+  return qo_test::ReadFile(qo_test::Example("print-ticket.xml"));
+}
+
+inline std::string ExampleCapabilities() {
+  return qo_test::ReadFile(qo_test::Example("print-capabilities.xml"));
 }
 
 }  // namespace qo_robust

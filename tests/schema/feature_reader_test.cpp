@@ -19,11 +19,6 @@ using qo_test::ReadFirst;
 using qo_test::Text;
 using qo_test::TextValue;
 
-#define QO_PSF_AS(prefix)                                     \
-  " xmlns:" prefix                                            \
-  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-  "printschemaframework\""
-
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D00Bu);
 
 class ElementReaders : public testing::Test {
@@ -215,20 +210,14 @@ TEST_F(ElementReaders, ComErrorCostsOnlyTheElementWhoseCallFailed) {
   ASSERT_TRUE(node);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
-    qo_test::LiveCounts live;
     std::vector<SchemaFeature> features;
-    Arm(c.op, c.nth, c.errorInfo);
-    SetLastError(0);
-    EXPECT_EQ(qoptpc::ReadFeature(node, features), c.result);
-    EXPECT_EQ(QoFailFired(c.op), 1u);
-    QoFailDisarmAll();
-    qo_test::ClearErrorInfo();
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(kFailure));
+    int result = qo_test::ReadWithFailure(c.op, kFailure, c.nth, c.errorInfo,
+                                          [&] { return qoptpc::ReadFeature(node, features); });
+    EXPECT_EQ(result, c.result);
     ASSERT_EQ(features.size(), c.result == 1 ? 1u : 0u);
     if (c.result == 1) {
       EXPECT_EQ(Names(features[0].options), c.options);
     }
-    live.ExpectUnchanged();
   }
 }
 

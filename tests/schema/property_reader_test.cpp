@@ -16,12 +16,6 @@ using qo_test::IntegerValue;
 using qo_test::Property;
 using qo_test::TextValue;
 
-// The Print Schema Framework namespace bound to a prefix of the test's own.
-#define QO_PSF_AS(prefix)                                     \
-  " xmlns:" prefix                                            \
-  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
-  "printschemaframework\""
-
 struct TreeCase {
   const char* label;
   const char* body;
@@ -80,10 +74,7 @@ TEST_P(PropertyTree, ReadsTheWholeSubtree) {
   qo_test::ExpectProperty(outcome.list[0], GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PropertyTree, testing::ValuesIn(TreeCases()),
-                         [](const testing::TestParamInfo<TreeCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, PropertyTree, testing::ValuesIn(TreeCases()), qo_test::ByLabel());
 
 // P holds N (with an integer value) and then M (without children). The calls
 // are counted from arming: hasChildNodes runs on P, on N, on N's value element
@@ -143,27 +134,14 @@ TEST_P(PropertyFailure, CostsOnlyTheFailingPropertyAndLeavesTheError) {
   qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(kFamily);
   ASSERT_TRUE(node);
   std::vector<SchemaProperty> list;
-  {
-    qo_test::LiveCounts live;
-    qo_test::ArmFailure(c.op, kFailure, c.nth, c.errorInfo);
-    SetLastError(0);
-
-    int result = qoptpc::ReadProperty(node, list);
-
-    EXPECT_EQ(QoFailFired(c.op), 1u);
-    QoFailDisarmAll();
-    qo_test::ClearErrorInfo();
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(kFailure));
-    EXPECT_EQ(result, c.expected.empty() ? 0 : 1);
-    live.ExpectUnchanged();
-  }
+  int result = qo_test::ReadWithFailure(c.op, kFailure, c.nth, c.errorInfo,
+                                        [&] { return qoptpc::ReadProperty(node, list); });
+  EXPECT_EQ(result, c.expected.empty() ? 0 : 1);
   ASSERT_EQ(list.size(), c.expected.size());
   for (std::size_t i = 0; i < list.size(); ++i) qo_test::ExpectProperty(list[i], c.expected[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PropertyFailure, testing::ValuesIn(FailCases()),
-                         [](const testing::TestParamInfo<FailCase>& info) {
-                           return std::string(info.param.label);
-                         });
+                         qo_test::ByLabel());
 
 }  // namespace

@@ -132,9 +132,7 @@ std::vector<ReadCase> ReadCases() {
        " i:type=\"xsd:integer\">600</psf:Value>",
        TextValue(WSTR("600"))},
       // The value element itself is selected by its namespace.
-      {"<v:Value xmlns:v=\"http://schemas.microsoft.com/windows/2003/08/printing/"
-       "printschemaframework\" xsi:type=\"xsd:integer\">5</v:Value>",
-       IntegerValue(5)},
+      {"<v:Value" QO_PSF_AS("v") " xsi:type=\"xsd:integer\">5</v:Value>", IntegerValue(5)},
       {"<psf:Value xsi:type=\"xsd:integer\">1</psf:Value><psf:Value>2</psf:Value>",
        IntegerValue(1)},
   };

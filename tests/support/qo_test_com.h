@@ -1,6 +1,7 @@
 // Helpers shared by the test programs: COM initialisation for a scope, a
-// check that nothing stays alive, failpoint arming, what a call raised, and
-// a small COM object whose answers a test controls.
+// check that nothing stays alive, failpoint arming, what a call raised, a
+// small COM object whose answers a test controls, and the names of
+// parameterised tests.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <qo_failpoint.h>
 
 #include <atomic>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,25 @@ inline void ArmFailure(QoFailOp op, HRESULT hr, unsigned long nth, bool errorInf
   failure.errorInfo = errorInfo;
   failure.description = WSTR("refused by the test");
   QoFailArm(op, &failure);
+}
+
+// Runs `read` with `op` armed as ArmFailure does and the last error cleared,
+// and checks what every such run must leave: the failpoint fired once, the
+// failure's code is the thread's last-error value and no COM object or BSTR
+// stays alive. Disarms and clears the error information; gives what `read`
+// returned.
+template <class Read>
+auto ReadWithFailure(QoFailOp op, HRESULT hr, unsigned long nth, bool errorInfo, Read&& read) {
+  LiveCounts live;
+  ArmFailure(op, hr, nth, errorInfo);
+  SetLastError(0);
+  auto result = read();
+  EXPECT_EQ(QoFailFired(op), 1u);
+  QoFailDisarmAll();
+  ClearErrorInfo();
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(hr));
+  live.ExpectUnchanged();
+  return result;
 }
 
 // What a call raised: S_OK when it returned, and whether the _com_error
@@ -117,6 +138,14 @@ class FakeObject : public ISupportErrorInfo {
   std::atomic<ULONG> refs_{1};
   bool offersSupport_;
   IID supported_;
+};
+
+// Names each case of a parameterised test after its label.
+struct ByLabel {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return std::string(info.param.label);
+  }
 };
 
 }  // namespace qo_test

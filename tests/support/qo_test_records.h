@@ -86,24 +86,7 @@ std::vector<std::basic_string<WCHAR>> Names(const std::vector<Record>& records) 
 // The element children of the PrintTicket root wrapped around `body`, in
 // document order; the nodes keep their document alive.
 inline std::vector<IXMLDOMNodePtr> RootElements(std::string_view body) {
-  std::vector<IXMLDOMNodePtr> elements;
-  IXMLDOMDocument2Ptr document = LoadDocument(Ticket(body));
-  if (!document) return elements;
-  IXMLDOMElementPtr root;
-  document->get_documentElement(&root);
-  if (!root) return elements;
-  IXMLDOMNodeListPtr children;
-  root->get_childNodes(&children);
-  LONG count = 0;
-  if (children) children->get_length(&count);
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMNodePtr child;
-    children->get_item(i, &child);
-    DOMNodeType type = NODE_INVALID;
-    if (child) child->get_nodeType(&type);
-    if (type == NODE_ELEMENT) elements.push_back(child);
-  }
-  return elements;
+  return ElementsOf(RootChildren(Ticket(body)).list);
 }
 
 template <class Record>

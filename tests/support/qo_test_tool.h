@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "qo_test_files.h"
 
 namespace qo_test {
 
@@ -17,13 +17,6 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Runs ptpc with `arguments` (already quoted for the shell) and standard
 // input from `input`.
@@ -44,18 +37,6 @@ inline ToolRun Ptpc(const std::string& arguments, const std::string& input = "/d
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errPath)};
-}
-
-inline std::string Corpus(const std::string& name) {
-  return std::string(QO_SHARED_CORPUS_DIR) + "/" + name;
-}
-
-inline std::string TestData(const std::string& name) {
-  return std::string(QO_TEST_DATA_DIR) + "/" + name;
-}
-
-inline std::string Example(const std::string& name) {
-  return std::string(QO_EXAMPLES_DIR) + "/" + name;
 }
 
 }  // namespace qo_test

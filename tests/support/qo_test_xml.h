@@ -8,8 +8,11 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +23,16 @@ _COM_SMARTPTR_TYPEDEF(IXMLDOMNode, IID_IXMLDOMNode);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMElement, IID_IXMLDOMElement);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMNodeList, IID_IXMLDOMNodeList);
 
+// The Print Schema Framework namespace bound to a prefix of the test's own,
+// as an attribute with a leading space (a string literal).
+#define QO_PSF_AS(prefix)                                     \
+  " xmlns:" prefix                                            \
+  "=\"http://schemas.microsoft.com/windows/2003/08/printing/" \
+  "printschemaframework\""
+
 // The namespace declarations of a Print Schema document.
 inline constexpr std::string_view kNamespaces =
-    " xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\""
+    QO_PSF_AS("psf")
     " xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords\""
     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"";
@@ -68,26 +78,44 @@ inline IXMLDOMDocument2Ptr LoadDocument(std::string_view xml) {
   return document;
 }
 
+// A loaded document and its root's child list, all nodes included; the
+// list is null when the document does not load or has no root.
+struct RootChildList {
+  IXMLDOMDocument2Ptr document;
+  IXMLDOMNodeListPtr list;
+};
+
+inline RootChildList RootChildren(std::string_view xml) {
+  RootChildList children;
+  children.document = LoadDocument(xml);
+  if (!children.document) return children;
+  IXMLDOMElementPtr root;
+  children.document->get_documentElement(&root);
+  if (root) root->get_childNodes(&children.list);
+  return children;
+}
+
+// The element nodes of `list` in document order, at most `limit` of them
+// (the walk stops there); none for a null list.
+inline std::vector<IXMLDOMNodePtr> ElementsOf(IXMLDOMNodeList* list, std::size_t limit = SIZE_MAX) {
+  std::vector<IXMLDOMNodePtr> elements;
+  LONG count = 0;
+  if (list) list->get_length(&count);
+  for (LONG i = 0; i < count && elements.size() < limit; ++i) {
+    IXMLDOMNodePtr child;
+    list->get_item(i, &child);
+    DOMNodeType type = NODE_INVALID;
+    if (child) child->get_nodeType(&type);
+    if (type == NODE_ELEMENT) elements.push_back(child);
+  }
+  return elements;
+}
+
 // The first element child of the root of `xml` (which must load): the
 // element under test, wrapped in a root that declares the namespaces.
 inline IXMLDOMNodePtr FirstElement(std::string_view body) {
-  IXMLDOMDocument2Ptr document = LoadDocument(Ticket(body));
-  if (!document) return nullptr;
-  IXMLDOMElementPtr root;
-  document->get_documentElement(&root);
-  if (!root) return nullptr;
-  IXMLDOMNodeListPtr children;
-  root->get_childNodes(&children);
-  LONG count = 0;
-  children->get_length(&count);
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMNodePtr child;
-    children->get_item(i, &child);
-    DOMNodeType type = NODE_INVALID;
-    child->get_nodeType(&type);
-    if (type == NODE_ELEMENT) return child;
-  }
-  return nullptr;
+  std::vector<IXMLDOMNodePtr> elements = ElementsOf(RootChildren(Ticket(body)).list, 1);
+  return elements.empty() ? nullptr : elements.front();
 }
 
 inline std::basic_string<WCHAR> Text(const CString& text) {

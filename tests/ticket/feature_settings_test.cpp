@@ -220,9 +220,7 @@ TEST_P(FeatureSettings, SetsTheFieldsOfItsRowAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FeatureSettings, testing::ValuesIn(SettingCases()),
-                         [](const testing::TestParamInfo<SettingCase>& info) {
-                           return info.param.label;
-                         });
+                         qo_test::ByLabel());
 
 TEST(FeatureSettingsWithoutOptions, ChangeNothing) {
   qo_test::ComScope com;

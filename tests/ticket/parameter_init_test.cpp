@@ -117,10 +117,7 @@ TEST_P(ParameterInits, RecordAndApply) {
   EXPECT_EQ(Text(ticket.devmodeSnapshot), Text(c.snapshot));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParameterInits, testing::ValuesIn(InitCases()),
-                         [](const testing::TestParamInfo<InitCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ParameterInits, testing::ValuesIn(InitCases()), qo_test::ByLabel());
 
 TEST(ParameterInitValue, UnreadableTextRecordsNothing) {
   qo_test::ComScope com;

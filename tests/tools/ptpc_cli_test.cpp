@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -113,13 +114,15 @@ TEST(PtpcCheck, SaysWhetherEachDocumentLoads) {
 TEST(PtpcHelp, DescribesTheToolAndEachCommand) {
   ToolRun help = Ptpc("--help");
   EXPECT_EQ(help.status, 0);
+  std::string capsHelp;
   for (const char* command : {"ticket", "caps", "check"}) {
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
     ToolRun commandHelp = Ptpc(std::string(command) + " --help");
     EXPECT_EQ(commandHelp.status, 0);
     EXPECT_NE(commandHelp.out.find("FILE"), std::string::npos) << commandHelp.out;
+    if (std::string_view(command) == "caps") capsHelp = commandHelp.out;
   }
-  EXPECT_NE(Ptpc("caps --help").out.find("--custom-printer-only"), std::string::npos);
+  EXPECT_NE(capsHelp.find("--custom-printer-only"), std::string::npos);
   ToolRun version = Ptpc("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ptpc ", 0), 0u);

@@ -16,11 +16,7 @@ constexpr HRESULT kInjected = static_cast<HRESULT>(0x8004BEEFu);
 class ValueAccess : public ::testing::Test {
  protected:
   void SetUp() override { SetLastError(0); }
-  void Fail(QoFailOp op, HRESULT hr = kInjected) {
-    QoFailure fail;
-    fail.hr = hr;
-    QoFailArm(op, &fail);
-  }
+  void Fail(QoFailOp op, HRESULT hr = kInjected) { qo_test::ArmFailure(op, hr, 1, false); }
   qo_test::ComScope com_;
   qo_test::FailpointScope disarm_;
 };
@@ -93,10 +89,8 @@ TEST_F(ValueAccess, SelectValueNodeMatchesByNamespace) {
   } cases[] = {
       {"first of two", "<psf:Property><psf:Value>1</psf:Value><psf:Value>2</psf:Value></psf:Property>",
        1, WSTR("1")},
-      {"other prefix",
-       "<psf:Property><v:Value xmlns:v=\"http://schemas.microsoft.com/windows/2003/08/printing/"
-       "printschemaframework\">3</v:Value></psf:Property>",
-       1, WSTR("3")},
+      {"other prefix", "<psf:Property><v:Value" QO_PSF_AS("v") ">3</v:Value></psf:Property>", 1,
+       WSTR("3")},
       {"none", "<psf:Property><psf:Property/></psf:Property>", 0, nullptr},
       {"another namespace", "<psf:Property><x:Value xmlns:x=\"urn:x\">4</x:Value></psf:Property>", 0,
        nullptr},
@@ -170,10 +164,12 @@ TEST_F(ValueAccess, FailuresGiveZeroAndSometimesTheLastError) {
       {"value first child", QoFailOp::NodeFirstChild, kInjected, 1, 0, E_POINTER},
       {"node value", QoFailOp::NodeNodeValue, kInjected, 1, 0, 0},
   };
+  // The reads leave the document as it was, and each failpoint is armed
+  // after the loading, so one document serves every row.
+  IXMLDOMNodePtr element =
+      FirstElement("<psf:Property name=\"n\"><psf:Value>text</psf:Value></psf:Property>");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    IXMLDOMNodePtr element =
-        FirstElement("<psf:Property name=\"n\"><psf:Value>text</psf:Value></psf:Property>");
     SetLastError(0);
     Fail(c.op, c.hr);
     CString name;

@@ -68,11 +68,6 @@ struct Document {
 
 void PrintTo(const Document& d, std::ostream* out) { *out << d.label; }
 
-std::string ExampleTicket() { return qo_robust::ReadFile(QO_EXAMPLES_DIR "/print-ticket.xml"); }
-std::string ExampleCapabilities() {
-  return qo_robust::ReadFile(QO_EXAMPLES_DIR "/print-capabilities.xml");
-}
-
 class AllocSweep : public ::testing::TestWithParam<Document> {
  protected:
   qo_test::ComScope com_;
@@ -116,12 +111,12 @@ TEST_P(AllocSweep, EveryFailedAllocationReachesTheHostOrCostsOnlyElements) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, AllocSweep,
-    ::testing::Values(Document{"ticket", Entry::Ticket, &qo_robust::FullTicket},
-                      Document{"capabilities", Entry::Capabilities, &qo_robust::FullCapabilities},
-                      Document{"custom_printer_only", Entry::CustomPrinterOnly,
-                               &qo_robust::FullCapabilities},
-                      Document{"example_ticket", Entry::Ticket, &ExampleTicket},
-                      Document{"example_capabilities", Entry::Capabilities, &ExampleCapabilities}),
-    [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
+    ::testing::Values(
+        Document{"ticket", Entry::Ticket, &qo_robust::FullTicket},
+        Document{"capabilities", Entry::Capabilities, &qo_robust::FullCapabilities},
+        Document{"custom_printer_only", Entry::CustomPrinterOnly, &qo_robust::FullCapabilities},
+        Document{"example_ticket", Entry::Ticket, &qo_robust::ExampleTicket},
+        Document{"example_capabilities", Entry::Capabilities, &qo_robust::ExampleCapabilities}),
+    qo_test::ByLabel());
 
 }  // namespace

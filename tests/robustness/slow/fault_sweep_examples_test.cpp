@@ -13,18 +13,14 @@ using qo_robust::Entry;
 using qo_robust::FaultSweep;
 using qo_robust::SweepCase;
 
-std::string ExampleTicket() { return qo_robust::ReadFile(QO_EXAMPLES_DIR "/print-ticket.xml"); }
-std::string ExampleCapabilities() {
-  return qo_robust::ReadFile(QO_EXAMPLES_DIR "/print-capabilities.xml");
-}
-
 TEST_P(FaultSweep, EveryRunEndsAsTheConventionsSay) { Run(); }
 
 std::vector<SweepCase> AllCases() {
   std::vector<SweepCase> cases;
   for (auto batch :
-       {qo_robust::CasesFor("example_ticket", Entry::Ticket, &ExampleTicket),
-        qo_robust::CasesFor("example_capabilities", Entry::Capabilities, &ExampleCapabilities)}) {
+       {qo_robust::CasesFor("example_ticket", Entry::Ticket, &qo_robust::ExampleTicket),
+        qo_robust::CasesFor("example_capabilities", Entry::Capabilities,
+                            &qo_robust::ExampleCapabilities)}) {
     cases.insert(cases.end(), batch.begin(), batch.end());
   }
   return cases;

@@ -49,9 +49,6 @@ class HostileLarge : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileLarge, GivesItsRecordWithinBounds) { qo_robust::RunHostile(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Documents, HostileLarge, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Documents, HostileLarge, ::testing::ValuesIn(kCases), qo_test::ByLabel());
 
 }  // namespace
