@@ -16,20 +16,24 @@ file(RELATIVE_PATH qo_bin_to_lib
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(ptpc PROPERTIES INSTALL_RPATH "$ORIGIN/${qo_bin_to_lib}")
 
+# Two components, which the packages follow: "runtime" is what runs (the
+# versioned libraries, the resource module, the tool), "development" what a
+# host is built with (headers, the unversioned library links, the CMake and
+# pkg-config files).
 install(TARGETS qoplatform QoPTPCParser QoPTPCParserRes
   EXPORT QoPTPCParserTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/QoPTPCParser.h
   ${PROJECT_SOURCE_DIR}/resources/include/QoPTPCParserRes.h
   ${QO_PLATFORM_HEADERS}
-  DESTINATION ${QO_INSTALL_INCLUDEDIR})
+  DESTINATION ${QO_INSTALL_INCLUDEDIR} COMPONENT development)
 
 install(EXPORT QoPTPCParserTargets
   NAMESPACE QoPTPCParser::
-  DESTINATION ${QO_INSTALL_CMAKEDIR})
+  DESTINATION ${QO_INSTALL_CMAKEDIR} COMPONENT development)
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/QoPTPCParserConfig.cmake.in
   ${PROJECT_BINARY_DIR}/QoPTPCParserConfig.cmake
@@ -41,7 +45,7 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/QoPTPCParserConfig.cmake
   ${PROJECT_BINARY_DIR}/QoPTPCParserConfigVersion.cmake
-  DESTINATION ${QO_INSTALL_CMAKEDIR})
+  DESTINATION ${QO_INSTALL_CMAKEDIR} COMPONENT development)
 
 # The .pc file names its prefix relative to itself, so the tree can be
 # installed under any --prefix or DESTDIR.
@@ -51,4 +55,8 @@ string(REGEX REPLACE "/$" "" qo_pc_to_prefix "${qo_pc_to_prefix}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/QoPTPCParser.pc.in
   ${PROJECT_BINARY_DIR}/QoPTPCParser.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/QoPTPCParser.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# The licence and the changes travel with what runs.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qoptpcparser COMPONENT runtime)

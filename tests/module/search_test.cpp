@@ -56,7 +56,7 @@ TEST(ModuleSearch, FindsModulesWhereThePlatformWouldAndRefusesToStartWithoutTheR
     SCOPED_TRACE(layout.name);
     ScratchTree tree;
     tree.Copy(QO_LOAD_PROBE, "probe");
-    tree.Copy(QO_PLATFORM_FILE, "lib/libqoplatform.so.0");
+    tree.Copy(QO_PLATFORM_FILE, std::string("lib/") + QO_PLATFORM_SONAME);
     tree.Copy(QO_LIBRARY_FILE, layout.library);
     if (layout.resource != nullptr) tree.Copy(QO_RESOURCE_FILE, layout.resource);
     std::vector<std::string> environment;
@@ -89,8 +89,8 @@ TEST(ModuleSearch, AHostLinkedAgainstTheLibraryDoesNotStartWithoutTheResource) {
     SCOPED_TRACE(c.resource ? "with the resource module" : "without it");
     ScratchTree tree;
     tree.Copy(QO_LINKED_HOST, "host");
-    tree.Copy(QO_PLATFORM_FILE, "lib/libqoplatform.so.0");
-    tree.Copy(QO_LIBRARY_FILE, "lib/libQoPTPCParser.so.0");
+    tree.Copy(QO_PLATFORM_FILE, std::string("lib/") + QO_PLATFORM_SONAME);
+    tree.Copy(QO_LIBRARY_FILE, std::string("lib/") + QO_LIBRARY_SONAME);
     if (c.resource) tree.Copy(QO_RESOURCE_FILE, "lib/libQoPTPCParserRes.so");
 
     ChildRun run = RunChild(tree / "host", {}, tree.root());
