@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Lays out the seed corpora of the two fuzz targets under OUT.
 
-  make_seeds.py ROOT OUT
+  make_seeds.py ROOT OUT [CORPUS]
 
-OUT/plain gets every XML document of examples/, tests/data/, the shared
-corpus and fuzz/regressions/. OUT/faults gets the same documents, plus the
+OUT/plain gets every XML document of examples/, tests/data/ and
+fuzz/regressions/, and of the folder CORPUS when it is given (a CORPUS that
+is not a folder is an error). OUT/faults gets the same documents, plus the
 two example documents behind a header for each failpoint (see
 failpoints_fuzz.cpp), once failing the first call only and once failing every
 call with error information.
@@ -14,13 +15,20 @@ import os
 import shutil
 import sys
 
+if len(sys.argv) not in (3, 4):
+    sys.exit('usage: make_seeds.py ROOT OUT [CORPUS]')
 root, out = sys.argv[1], sys.argv[2]
+folders = [os.path.join(root, d) for d in ('examples', 'tests/data', 'fuzz/regressions')]
+if len(sys.argv) == 4:
+    if not os.path.isdir(sys.argv[3]):
+        sys.exit('make_seeds.py: the corpus %s is not a folder' % sys.argv[3])
+    folders.append(sys.argv[3])
 plain = os.path.join(out, 'plain'); faults = os.path.join(out, 'faults')
 for d in (plain, faults):
     shutil.rmtree(d, ignore_errors=True); os.makedirs(d)
 sources = []
-for d in ('examples', 'tests/data', '../shared/corpus', 'fuzz/regressions'):
-    sources += sorted(glob.glob(os.path.join(root, d, '**', '*.xml'), recursive=True))
+for d in folders:
+    sources += sorted(glob.glob(os.path.join(d, '**', '*.xml'), recursive=True))
 for i, path in enumerate(sources):
     shutil.copy(path, os.path.join(plain, '%03d-%s' % (i, os.path.basename(path))))
 # The header's operation byte is taken modulo the number of failpoints, so

@@ -1,7 +1,7 @@
 // Runs a fuzz target's entry function over files without libFuzzer, so that
 // the seed corpus and the saved reproducers run in the normal test suite.
-// Arguments are files or directories (read recursively; a missing directory
-// is passed over, since the shared corpus may be absent).
+// Arguments are files or directories (read recursively). The build passes
+// only folders that exist, so a missing one is an error, not a smaller run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,16 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Collect(const fs::path& path, std::vector<fs::path>& files) {
+// False when `path` is neither a file nor a directory.
+bool Collect(const fs::path& path, std::vector<fs::path>& files) {
   std::error_code error;
   if (fs::is_regular_file(path, error)) {
     files.push_back(path);
-    return;
+    return true;
   }
-  if (!fs::is_directory(path, error)) return;
+  if (!fs::is_directory(path, error)) return false;
   for (const auto& entry : fs::recursive_directory_iterator(path, error)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
+  return true;
 }
 
 std::vector<std::uint8_t> Bytes(const fs::path& path) {
@@ -38,7 +40,12 @@ std::vector<std::uint8_t> Bytes(const fs::path& path) {
 
 int main(int argc, char** argv) {
   std::vector<fs::path> files;
-  for (int i = 1; i < argc; ++i) Collect(argv[i], files);
+  for (int i = 1; i < argc; ++i) {
+    if (!Collect(argv[i], files)) {
+      std::fprintf(stderr, "no such file or directory: %s\n", argv[i]);
+      return 1;
+    }
+  }
   std::sort(files.begin(), files.end());
   if (files.empty()) {
     std::fprintf(stderr, "no input found\n");

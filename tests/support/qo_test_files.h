@@ -1,7 +1,6 @@
 // Files for the test programs: reading one whole, and the paths of the test
-// data, of the shared corpus and of the example documents (each program is
-// given the three folders as QO_TEST_DATA_DIR, QO_SHARED_CORPUS_DIR and
-// QO_EXAMPLES_DIR).
+// data and of the example documents (each program is given the two folders
+// as QO_TEST_DATA_DIR and QO_EXAMPLES_DIR).
 #pragma once
 
 #include <filesystem>
@@ -17,10 +16,6 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-inline std::string Corpus(const std::string& name) {
-  return std::string(QO_SHARED_CORPUS_DIR) + "/" + name;
 }
 
 inline std::string TestData(const std::string& name) {

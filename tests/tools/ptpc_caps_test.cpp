@@ -1,67 +1,30 @@
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
-#include "qo_test_tool.h"
+#include "ptpc_golden.h"
 
 namespace {
 
+using qo_test::GoldenCase;
 using qo_test::Ptpc;
-using qo_test::ReadFile;
 using qo_test::TestData;
 using qo_test::ToolRun;
 
-struct GoldenCase {
-  const char* document;  // a corpus document, or one of the test data
-  bool fromCorpus;
-  bool customPrinterOnly;
-};
-
-std::string GoldenName(const GoldenCase& c) {
-  return std::string(c.document) + (c.customPrinterOnly ? "-custom" : "");
-}
-
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << GoldenName(c); }
-
 class CapsGolden : public ::testing::TestWithParam<GoldenCase> {};
 
-// Each golden record was checked by hand against the document it comes from.
-TEST_P(CapsGolden, PrintsTheRecordOfADocument) {
-  const GoldenCase& c = GetParam();
-  std::string path = c.fromCorpus ? qo_test::Corpus(std::string(c.document) + ".xml")
-                                  : TestData(std::string(c.document) + ".xml");
-  ToolRun run = Ptpc(std::string("caps ") + (c.customPrinterOnly ? "--custom-printer-only " : "") +
-                     "'" + path + "'");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  nlohmann::json expected =
-      nlohmann::json::parse(ReadFile(TestData("golden/" + GoldenName(c) + ".json")));
-  EXPECT_EQ(nlohmann::json::parse(run.out), expected) << run.out;
-}
+// Each golden record was checked by hand against its document, whose
+// opening comment says what it shows.
+TEST_P(CapsGolden, PrintsTheRecordOfADocument) { qo_test::ExpectGoldenRecord(GetParam()); }
 
-std::vector<GoldenCase> GoldenCases() {
-  std::vector<GoldenCase> cases;
-  for (bool custom : {false, true}) {
-    for (const char* document : {"caps-kip-media-size", "caps-wdkdocs-pin-printing",
-                                 "caps-win32docs-example", "caps-winprintrs-generic-text-only"}) {
-      cases.push_back({document, true, custom});
-    }
-    cases.push_back({"caps-custom-printer", false, custom});
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Documents, CapsGolden, ::testing::ValuesIn(GoldenCases()),
-                         [](const auto& info) {
-                           std::string name = GoldenName(info.param);
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, CapsGolden,
+                         ::testing::ValuesIn(qo_test::GoldenCases(
+                             {},
+                             {"caps-media-sizes", "caps-passcode-parameter", "caps-office-printer",
+                              "caps-text-only", "caps-custom-printer"},
+                             TestData)),
+                         qo_test::ByGoldenName());
 
 TEST(PtpcCaps, ReadsStandardInput) {
   std::string path = TestData("caps-custom-printer.xml");

@@ -3,49 +3,39 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
-#include "qo_test_tool.h"
+#include "ptpc_golden.h"
 
 namespace {
 
-using qo_test::Corpus;
+using qo_test::GoldenCase;
 using qo_test::Ptpc;
-using qo_test::ReadFile;
+using qo_test::TestData;
 using qo_test::ToolRun;
 
-class TicketGolden : public ::testing::TestWithParam<const char*> {};
+class TicketGolden : public ::testing::TestWithParam<GoldenCase> {};
 
-// Each golden record was checked by hand against the document it comes from.
-TEST_P(TicketGolden, PrintsTheRecordOfACorpusTicket) {
-  std::string name = GetParam();
-  ToolRun run = Ptpc("ticket '" + Corpus(name + ".xml") + "'");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  nlohmann::json expected =
-      nlohmann::json::parse(ReadFile(std::string(QO_TEST_DATA_DIR) + "/golden/" + name + ".json"));
-  EXPECT_EQ(nlohmann::json::parse(run.out), expected) << run.out;
-}
+// Each golden record was checked by hand against its document, whose
+// opening comment says what it shows.
+TEST_P(TicketGolden, PrintsTheRecordOfATicket) { qo_test::ExpectGoldenRecord(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, TicketGolden,
-                         ::testing::Values("ticket-wdksamples-oxps-m12-5-collate-duplex",
-                                           "ticket-winprintrs-custom-media-size",
-                                           "ticket-wdksamples-mb06-document-duplex-scored",
-                                           "ticket-wdkdocs-3dprinter",
-                                           "ticket-wdksamples-mb09-mxdw-job"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, TicketGolden,
+                         ::testing::ValuesIn(qo_test::GoldenCases(
+                             {"ticket-collate-duplex", "ticket-custom-size-parameters",
+                              "ticket-xs-prefix", "ticket-3d-printer", "ticket-job-settings",
+                              "ticket-copies"},
+                             {}, TestData)),
+                         qo_test::ByGoldenName());
 
 TEST(PtpcTicket, ReadsStandardInput) {
-  std::string path = Corpus("ticket-wdksamples-mb06-job-copies.xml");
+  std::string path = TestData("ticket-copies.xml");
   ToolRun fromFile = Ptpc("ticket '" + path + "'");
   ToolRun fromInput = Ptpc("ticket -", path);
   ASSERT_EQ(fromInput.status, 0) << fromInput.err;
-  EXPECT_EQ(nlohmann::json::parse(fromInput.out), nlohmann::json::parse(fromFile.out));
-  EXPECT_EQ(nlohmann::json::parse(fromInput.out)["parameterInits"].size(), 1u);
+  EXPECT_EQ(fromInput.err, "");
+  nlohmann::json record = nlohmann::json::parse(fromInput.out);
+  EXPECT_EQ(record, nlohmann::json::parse(fromFile.out));
+  EXPECT_EQ(record["parameterInits"].size(), 1u);
+  EXPECT_EQ(record["copies"], 3);
 }
 
 TEST(PtpcTicket, NamesAFileItCannotRead) {

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Reads every document of tests/data/, examples/ and ../shared/corpus/ with
-ptpc on Linux and with ptpc.exe under Wine (the system's own MSXML 6 there),
-as a ticket, as capabilities and as the custom printer block of
-capabilities, and compares exit status and JSON record as parsed values.
+"""Reads every document of tests/data/ and examples/, and of the outside
+corpus when --corpus names its folder, with ptpc on Linux and with ptpc.exe
+under Wine (the system's own MSXML 6 there), as a ticket, as capabilities and
+as the custom printer block of capabilities, and compares exit status and
+JSON record as parsed values. A --corpus folder that does not exist is an
+error, never a smaller run.
 
 A difference passes only when known-differences.txt lists it, with its
 reason; a listed case that no longer differs is reported so that the list
-can shrink.
+can shrink. Documents are named by their path in the tree, and those of the
+corpus as corpus/ followed by their path in its folder, wherever it lies.
 """
 import argparse
 import concurrent.futures
@@ -24,12 +27,18 @@ MODES = {
 TIMEOUT_SECONDS = 120
 
 
-def documents(repo: pathlib.Path):
-    roots = [repo / "tests" / "data", repo / "examples", repo.parent / "shared" / "corpus"]
-    for root in roots:
-        if root.is_dir():
-            for path in sorted(root.rglob("*.xml")):
-                yield os.path.relpath(path, repo)
+def documents(repo: pathlib.Path, corpus):
+    """(name, path) of every document: the name for the report and the list
+    of known differences, the path for the tools, relative to the tree (the
+    form that ptpc.exe under Wine was shown to read)."""
+    roots = [(repo / "tests" / "data", None), (repo / "examples", None)]
+    if corpus is not None:
+        roots.append((corpus, "corpus"))
+    for root, label in roots:
+        for path in sorted(root.rglob("*.xml")):
+            relative = os.path.relpath(path, repo)
+            name = relative if label is None else f"{label}/{path.relative_to(root).as_posix()}"
+            yield name, relative
 
 
 def load_known(path: pathlib.Path):
@@ -78,7 +87,7 @@ def first_difference(a, b, where="$"):
 
 
 def compare(case, args, repo):
-    mode, path = case
+    mode, _, path = case
     linux = run([args.linux_ptpc, *MODES[mode], path], repo)
     windows = run([args.wine, args.windows_ptpc, *MODES[mode], path], repo)
     if linux == windows:
@@ -97,12 +106,18 @@ def main():
     parser.add_argument("--known", type=pathlib.Path,
                         default=pathlib.Path(__file__).resolve().parent / "known-differences.txt")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--corpus", type=pathlib.Path, metavar="DIR",
+                        help="also read every document of this folder (it must exist)")
     args = parser.parse_args()
+    if args.corpus is not None and not args.corpus.is_dir():
+        sys.exit(f"differential: --corpus {args.corpus} is not a folder")
     repo = args.repo.resolve()
+    corpus = args.corpus.resolve() if args.corpus is not None else None
     known = load_known(args.known)
-    cases = [(mode, path) for path in documents(repo) for mode in MODES]
+    cases = [(mode, name, path) for name, path in documents(repo, corpus) for mode in MODES]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = dict(zip(cases, pool.map(lambda c: compare(c, args, repo), cases)))
+        results = dict(zip(((mode, name) for mode, name, _ in cases),
+                           pool.map(lambda c: compare(c, args, repo), cases)))
 
     unlisted, listed_seen = 0, set()
     for (mode, path), difference in results.items():

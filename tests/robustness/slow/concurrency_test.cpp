@@ -34,7 +34,7 @@ std::vector<Read> Mix() {
   for (const char* path :
        {QO_EXAMPLES_DIR "/print-ticket.xml", QO_EXAMPLES_DIR "/print-capabilities.xml",
         QO_TEST_DATA_DIR "/caps-custom-printer.xml",
-        QO_SHARED_CORPUS_DIR "/ticket-wdksamples-mb09-mxdw-job.xml"}) {
+        QO_TEST_DATA_DIR "/ticket-job-settings.xml"}) {
     if (std::filesystem::exists(path)) documents.push_back(qo_test::ReadFile(path));
   }
   std::vector<Read> mix;
