@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -81,10 +82,13 @@ TEST(PtpcErrors, ReportEachProblemOnOneLineWithItsStatus) {
       {"a directory", "caps /", 2, "ptpc: cannot read /: "},
       {"not well-formed", "caps " + Quote(broken), 1, broken + ":3:19: "},
       {"no command", "", 2, "ptpc: "},
-      {"unknown command", "print x.xml", 2, "ptpc: "},
       {"no file", "ticket", 2, "ptpc: "},
       {"unknown format", "ticket --format xml x.xml", 2, "ptpc: "},
       {"unknown option", "caps --everything x.xml", 2, "ptpc: "},
+      {"an option of another command", "ticket --quiet x.xml", 2, "ptpc: "},
+      // A second "-" would read an empty stream and look like an empty document.
+      {"standard input twice", "ticket - x.xml -", 2, "ptpc: standard input (-) "},
+      {"standard input twice to check", "check -q - -", 2, "ptpc: standard input (-) "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -103,12 +107,37 @@ TEST(PtpcCheck, SaysWhetherEachDocumentLoads) {
   EXPECT_EQ(good.out, ticket + ": loads\n");
   ToolRun bad = Ptpc("check " + Quote(ticket) + " " + Quote(broken));
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out, ticket + ": loads\n" + broken +
-                         ":3:19: Opening and ending tag mismatch: Feature line 2 and PrintTicket\n");
+  // The reasons are the parser's; the tool owns the place before them.
+  EXPECT_EQ(bad.out.rfind(ticket + ": loads\n" + broken + ":3:19: ", 0), 0u) << bad.out;
+  EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 2) << bad.out;
   ToolRun doctype = Ptpc("check -", TestData("doctype.xml"));
   EXPECT_EQ(doctype.status, 1);
   EXPECT_EQ(doctype.out.rfind("<stdin>:", 0), 0u) << doctype.out;
-  EXPECT_NE(doctype.out.find("DTD is prohibited."), std::string::npos) << doctype.out;
+}
+
+TEST(PtpcErrors, NameAnUnknownCommandAndListTheCommands) {
+  ToolRun run = Ptpc("frob x.xml");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("ptpc: unknown command 'frob'\n", 0), 0u) << run.err;
+  for (const char* command : {"\n  ticket ", "\n  caps ", "\n  check "}) {
+    EXPECT_NE(run.err.find(command), std::string::npos) << command;
+  }
+}
+
+TEST(PtpcCheck, QuietPrintsOnlyTheDocumentsThatDoNotLoad) {
+  std::string ticket = Example("print-ticket.xml");
+  std::string broken = TestData("not-well-formed.xml");
+  for (const char* flag : {"-q", "--quiet"}) {
+    SCOPED_TRACE(flag);
+    ToolRun bad = Ptpc(std::string("check ") + flag + " " + Quote(ticket) + " " + Quote(broken));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.rfind(broken + ":3:19: ", 0), 0u) << bad.out;
+    EXPECT_EQ(bad.out.find('\n'), bad.out.size() - 1) << bad.out;
+    ToolRun good = Ptpc(std::string("check ") + flag + " -", ticket);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out, "");
+  }
 }
 
 TEST(PtpcHelp, DescribesTheToolAndEachCommand) {

@@ -33,10 +33,13 @@ LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
 std::optional<LoadFailure> CheckLoads(IStream* stream) {
   IXMLDOMDocument2Ptr document;
   HRESULT hr = document.CreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER);
+  // Running out of memory is the tool's failure, not the document's.
+  if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
   if (FAILED(hr)) return LoadFailure{0, 0, "the XML parser is not available"};
   document->put_async(VARIANT_FALSE);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   hr = document->load(_variant_t(static_cast<IUnknown*>(stream)), &loaded);
+  if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
   if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
   return Describe(document);
 }

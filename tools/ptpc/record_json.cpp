@@ -2,117 +2,168 @@
 
 #include <qo_utf8.h>
 
+#include <nlohmann/json.hpp>
+
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace ptpc {
 namespace {
 
-Json Text(const CString& text) { return QoUtf8FromCString(text); }
+using Json = nlohmann::ordered_json;
 
-// Reading the number back gives the same double; non-finite values, which
-// JSON cannot hold as numbers, become strings.
-Json Real(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return value;
-}
+// Each record's fields in declaration order: Begin writes the first,
+// Field each further one, End closes the object.
+class JsonWriter {
+ public:
+  explicit JsonWriter(Output& out) : out_(out) {}
 
-Json ToJsonOf(const SchemaValue& value);
-Json ToJsonOf(const SchemaProperty& property);
-Json ToJsonOf(const SchemaScoredProperty& scored);
-Json ToJsonOf(const SchemaOption& option);
-Json ToJsonOf(const SchemaFeature& feature);
-Json ToJsonOf(const SchemaParameterDef& definition);
-Json ToJsonOf(const SchemaParameterInit& parameter);
-Json ToJsonOf(const MediaSizeEntry& entry);
+  template <class Value>
+  void Begin(std::string_view key, const Value& value) {
+    out_.Put('{');
+    Key(key);
+    Of(value);
+  }
+  template <class Value>
+  void Field(std::string_view key, const Value& value) {
+    out_.Put(',');
+    Key(key);
+    Of(value);
+  }
+  void End() { out_.Put('}'); }
 
-template <class Item>
-Json List(const std::vector<Item>& items) {
-  Json list = Json::array();
-  for (const auto& item : items) list.push_back(ToJsonOf(item));
-  return list;
-}
+  void Of(std::int32_t number) {
+    char digits[16];
+    auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+    out_.Write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  }
+  void Of(OptionConstraint constraint) { Of(static_cast<std::int32_t>(constraint)); }
+  void Of(SchemaValueType type) { Of(static_cast<std::int32_t>(type)); }
+  void Of(const CString& text) { out_.Write(JsonString(QoUtf8FromCString(text))); }
+  // JSON has no number for a value that is not finite, so those are strings.
+  void Of(double value) {
+    if (std::isnan(value)) return out_.Write("\"NaN\"");
+    if (std::isinf(value)) return out_.Write(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+    out_.Write(JsonNumber(value));
+  }
+  template <class Item>
+  void Of(const std::vector<Item>& items) {
+    out_.Put('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      Of(items[i]);
+    }
+    out_.Put(']');
+  }
 
-Json ToJsonOf(const SchemaValue& value) {
-  return Json{{"type", static_cast<std::int32_t>(value.type)},
-              {"text", Text(value.text)},
-              {"integer", value.integer},
-              {"real", Real(value.real)}};
-}
+  void Of(const SchemaValue& value) {
+    Begin("type", value.type);
+    Field("text", value.text);
+    Field("integer", value.integer);
+    Field("real", value.real);
+    End();
+  }
+  void Of(const SchemaProperty& property) {
+    Begin("name", property.name);
+    Field("value", property.value);
+    Field("properties", property.properties);
+    End();
+  }
+  void Of(const SchemaScoredProperty& scored) {
+    Begin("name", scored.name);
+    Field("value", scored.value);
+    End();
+  }
+  void Of(const SchemaOption& option) {
+    Begin("name", option.name);
+    Field("constraint", option.constraint);
+    Field("scoredProperties", option.scoredProperties);
+    Field("properties", option.properties);
+    End();
+  }
+  void Of(const SchemaFeature& feature) {
+    Begin("name", feature.name);
+    Field("properties", feature.properties);
+    Field("options", feature.options);
+    End();
+  }
+  void Of(const SchemaParameterDef& definition) {
+    Begin("name", definition.name);
+    Field("value", definition.value);
+    Field("properties", definition.properties);
+    Field("options", definition.options);
+    End();
+  }
+  void Of(const SchemaParameterInit& parameter) {
+    Begin("name", parameter.name);
+    Field("value", parameter.value);
+    End();
+  }
+  void Of(const MediaSizeEntry& entry) {
+    Begin("name", entry.name);
+    Field("displayName", entry.displayName);
+    Field("width", entry.width);
+    Field("height", entry.height);
+    End();
+  }
 
-Json ToJsonOf(const SchemaProperty& property) {
-  return Json{{"name", Text(property.name)},
-              {"value", ToJsonOf(property.value)},
-              {"properties", List(property.properties)}};
-}
+ private:
+  // Keys are the records' field names: plain ASCII, nothing to escape.
+  void Key(std::string_view key) {
+    out_.Put('"');
+    out_.Write(key);
+    out_.Write("\":");
+  }
 
-Json ToJsonOf(const SchemaScoredProperty& scored) {
-  return Json{{"name", Text(scored.name)}, {"value", ToJsonOf(scored.value)}};
-}
-
-Json ToJsonOf(const SchemaOption& option) {
-  return Json{{"name", Text(option.name)},
-              {"constraint", static_cast<std::int32_t>(option.constraint)},
-              {"scoredProperties", List(option.scoredProperties)},
-              {"properties", List(option.properties)}};
-}
-
-Json ToJsonOf(const SchemaFeature& feature) {
-  return Json{{"name", Text(feature.name)},
-              {"properties", List(feature.properties)},
-              {"options", List(feature.options)}};
-}
-
-Json ToJsonOf(const SchemaParameterDef& definition) {
-  return Json{{"name", Text(definition.name)},
-              {"value", ToJsonOf(definition.value)},
-              {"properties", List(definition.properties)},
-              {"options", List(definition.options)}};
-}
-
-Json ToJsonOf(const SchemaParameterInit& parameter) {
-  return Json{{"name", Text(parameter.name)}, {"value", ToJsonOf(parameter.value)}};
-}
-
-Json ToJsonOf(const MediaSizeEntry& entry) {
-  return Json{{"name", Text(entry.name)},
-              {"displayName", Text(entry.displayName)},
-              {"width", entry.width},
-              {"height", entry.height}};
-}
+  Output& out_;
+};
 
 }  // namespace
 
-Json ToJson(const PrintTicketData& ticket) {
-  return Json{{"parameterInits", List(ticket.parameterInits)},
-              {"features", List(ticket.features)},
-              {"properties", List(ticket.properties)},
-              {"copies", ticket.copies},
-              {"devmodeSnapshot", Text(ticket.devmodeSnapshot)},
-              {"collate", ticket.collate},
-              {"duplex", ticket.duplex},
-              {"inputBin", ticket.inputBin},
-              {"orientation", ticket.orientation},
-              {"pageScaling", ticket.pageScaling},
-              {"trueTypeFontMode", ticket.trueTypeFontMode},
-              {"deviceFontSubstitution", ticket.deviceFontSubstitution},
-              {"outputColor", ticket.outputColor},
-              {"deviceBitsPerPixel", ticket.deviceBitsPerPixel},
-              {"driverBitsPerPixel", ticket.driverBitsPerPixel},
-              {"mediaSizeName", Text(ticket.mediaSizeName)},
-              {"mediaWidth", ticket.mediaWidth},
-              {"mediaHeight", ticket.mediaHeight},
-              {"resolutionX", ticket.resolutionX},
-              {"resolutionY", ticket.resolutionY}};
+void WriteJson(Output& out, const PrintTicketData& ticket) {
+  JsonWriter json(out);
+  json.Begin("parameterInits", ticket.parameterInits);
+  json.Field("features", ticket.features);
+  json.Field("properties", ticket.properties);
+  json.Field("copies", ticket.copies);
+  json.Field("devmodeSnapshot", ticket.devmodeSnapshot);
+  json.Field("collate", ticket.collate);
+  json.Field("duplex", ticket.duplex);
+  json.Field("inputBin", ticket.inputBin);
+  json.Field("orientation", ticket.orientation);
+  json.Field("pageScaling", ticket.pageScaling);
+  json.Field("trueTypeFontMode", ticket.trueTypeFontMode);
+  json.Field("deviceFontSubstitution", ticket.deviceFontSubstitution);
+  json.Field("outputColor", ticket.outputColor);
+  json.Field("deviceBitsPerPixel", ticket.deviceBitsPerPixel);
+  json.Field("driverBitsPerPixel", ticket.driverBitsPerPixel);
+  json.Field("mediaSizeName", ticket.mediaSizeName);
+  json.Field("mediaWidth", ticket.mediaWidth);
+  json.Field("mediaHeight", ticket.mediaHeight);
+  json.Field("resolutionX", ticket.resolutionX);
+  json.Field("resolutionY", ticket.resolutionY);
+  json.End();
 }
 
-Json ToJson(const PrintCapabilitiesData& capabilities) {
-  return Json{{"parameterDefs", List(capabilities.parameterDefs)},
-              {"features", List(capabilities.features)},
-              {"properties", List(capabilities.properties)},
-              {"mediaSizes", List(capabilities.mediaSizes)},
-              {"customPrinterVersionOk", capabilities.customPrinterVersionOk},
-              {"customLibraryName", Text(capabilities.customLibraryName)}};
+void WriteJson(Output& out, const PrintCapabilitiesData& capabilities) {
+  JsonWriter json(out);
+  json.Begin("parameterDefs", capabilities.parameterDefs);
+  json.Field("features", capabilities.features);
+  json.Field("properties", capabilities.properties);
+  json.Field("mediaSizes", capabilities.mediaSizes);
+  json.Field("customPrinterVersionOk", capabilities.customPrinterVersionOk);
+  json.Field("customLibraryName", capabilities.customLibraryName);
+  json.End();
 }
+
+std::string JsonString(std::string text) { return Json(std::move(text)).dump(); }
+
+std::string JsonStringOfAnyBytes(std::string text) {
+  return Json(std::move(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string JsonNumber(double value) { return Json(value).dump(); }
 
 }  // namespace ptpc

@@ -1,16 +1,26 @@
 // The fixed JSON form of the library's records: exactly their fields, under
-// their names, in declaration order.
+// their names, in declaration order. The records are written as they are
+// walked, so that a large one costs no second copy of itself in memory.
 #pragma once
 
 #include <QoPTPCParser.h>
 
-#include <nlohmann/json.hpp>
+#include <string>
+
+#include "output.h"
 
 namespace ptpc {
 
-using Json = nlohmann::ordered_json;
+// One JSON object, without a line end.
+void WriteJson(Output& out, const PrintTicketData& ticket);
+void WriteJson(Output& out, const PrintCapabilitiesData& capabilities);
 
-Json ToJson(const PrintTicketData& ticket);
-Json ToJson(const PrintCapabilitiesData& capabilities);
+// UTF-8 text as a JSON string, escaped as the records' texts are.
+std::string JsonString(std::string text);
+// The same for text from outside (a file name, a system message): bytes
+// that are not UTF-8 become U+FFFD rather than failing.
+std::string JsonStringOfAnyBytes(std::string text);
+// A finite double in its shortest round-trip form.
+std::string JsonNumber(double value);
 
 }  // namespace ptpc

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "keyword_sources.h"
@@ -54,7 +53,7 @@ std::size_t Columns(const std::string& text) {
 // length beside the kind.
 std::string Quoted(const CString& text, const char* kind = nullptr) {
   bool cut = text.GetLength() > static_cast<int>(kLongText);
-  std::string quoted = Json(Utf8(cut ? text.Left(static_cast<int>(kLongText)) : text)).dump();
+  std::string quoted = JsonString(Utf8(cut ? text.Left(static_cast<int>(kLongText)) : text));
   std::vector<std::string> notes;
   if (kind != nullptr) notes.emplace_back(kind);
   if (cut) {
@@ -68,7 +67,7 @@ std::string Quoted(const CString& text, const char* kind = nullptr) {
 std::string Real(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return Json(value).dump();
+  return JsonNumber(value);
 }
 
 std::string ValueText(const SchemaValue& value) {
@@ -88,10 +87,14 @@ std::string ValueText(const SchemaValue& value) {
 constexpr const char* kConstraintNames[] = {"psk:None", "psk:PrintTicketSettings",
                                             "psk:AdminSettings", "psk:DeviceSettings"};
 
+// Writes each line as it comes, so that the tree never stands whole in memory.
 class TreeWriter {
  public:
+  explicit TreeWriter(Output& out) : out_(out) {}
   void Line(int depth, const std::string& text) {
-    out_ << std::string(static_cast<std::size_t>(depth) * 2, ' ') << text << '\n';
+    for (int i = 0; i < depth; ++i) out_.Write("  ");
+    out_.Write(text);
+    out_.Put('\n');
   }
   void Field(const std::string& name, const std::string& value) {
     std::string padded = name;
@@ -129,10 +132,9 @@ class TreeWriter {
     Line(depth, "property " + Utf8(property.name) + " = " + ValueText(property.value));
     for (const auto& nested : property.properties) Property(depth + 1, nested);
   }
-  std::string str() const { return out_.str(); }
 
  private:
-  std::ostringstream out_;
+  Output& out_;
 };
 
 void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes) {
@@ -161,8 +163,8 @@ void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes)
 
 }  // namespace
 
-std::string ToText(const PrintTicketData& ticket) {
-  TreeWriter tree;
+void WriteText(Output& out, const PrintTicketData& ticket) {
+  TreeWriter tree(out);
   tree.Line(0, "PrintTicket");
   std::map<std::string, CString> sources = KeywordSources(ticket);
   auto code = [&](const char* name, TicketCode field) {
@@ -195,11 +197,10 @@ std::string ToText(const PrintTicketData& ticket) {
   tree.List("features", ticket.features, [&](const SchemaFeature& f) { tree.FeatureLike(f); });
   tree.List("properties", ticket.properties,
             [&](const SchemaProperty& property) { tree.Property(2, property); });
-  return tree.str();
 }
 
-std::string ToText(const PrintCapabilitiesData& capabilities) {
-  TreeWriter tree;
+void WriteText(Output& out, const PrintCapabilitiesData& capabilities) {
+  TreeWriter tree(out);
   tree.Line(0, "PrintCapabilities");
   tree.Field("customPrinterVersionOk", std::to_string(capabilities.customPrinterVersionOk));
   tree.Field("customLibraryName", Utf8(capabilities.customLibraryName));
@@ -209,7 +210,6 @@ std::string ToText(const PrintCapabilitiesData& capabilities) {
   tree.List("properties", capabilities.properties,
             [&](const SchemaProperty& property) { tree.Property(2, property); });
   WriteMediaSizes(tree, capabilities.mediaSizes);
-  return tree.str();
 }
 
 }  // namespace ptpc

@@ -3,11 +3,11 @@
 
 #include <QoPTPCParser.h>
 
-#include <string>
+#include "output.h"
 
 namespace ptpc {
 
-std::string ToText(const PrintTicketData& ticket);
-std::string ToText(const PrintCapabilitiesData& capabilities);
+void WriteText(Output& out, const PrintTicketData& ticket);
+void WriteText(Output& out, const PrintCapabilitiesData& capabilities);
 
 }  // namespace ptpc

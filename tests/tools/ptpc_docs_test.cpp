@@ -1,0 +1,101 @@
+// The manual page and the bash completion keep up with the tool: every
+// option that `ptpc COMMAND --help` lists is in both.
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "qo_test_tool.h"
+
+namespace {
+
+using qo_test::Bash;
+using qo_test::Ptpc;
+using qo_test::ReadFile;
+using qo_test::ToolRun;
+using qo_test::ToolSource;
+
+constexpr const char* kCommands[] = {"", "ticket", "caps", "check"};
+
+std::set<std::string> OptionsInHelp(const std::string& command) {
+  ToolRun help = Ptpc(command + " --help");
+  EXPECT_EQ(help.status, 0) << help.err;
+  std::set<std::string> options;
+  std::regex option(R"((?:^|[\s,])(--?[A-Za-z][A-Za-z-]*))");
+  for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
+    options.insert((*it)[1]);
+  }
+  return options;
+}
+
+// The completion script, sourced into bash without the bash-completion
+// package, asked as bash asks it: one line of candidates per case.
+std::string Complete(const std::string& cases) {
+  ToolRun run = Bash("source '" + ToolSource("ptpc.bash-completion") +
+                     "'\n"
+                     "complete_words() {\n"
+                     "  COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()\n"
+                     "  _ptpc; echo \"${COMPREPLY[*]}\"\n"
+                     "}\n" +
+                     cases);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+std::set<std::string> Words(const std::string& line) {
+  std::istringstream stream(line);
+  std::set<std::string> words;
+  for (std::string word; stream >> word;) words.insert(word);
+  return words;
+}
+
+TEST(PtpcManual, DescribesEveryOption) {
+  std::string manual = ReadFile(ToolSource("ptpc.1"));
+  ASSERT_FALSE(manual.empty());
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    if (*command != '\0') {
+      EXPECT_NE(manual.find(".B " + std::string(command)), std::string::npos);
+    }
+    for (const std::string& option : OptionsInHelp(command)) {
+      std::string roff = std::regex_replace(option, std::regex("-"), "\\-");
+      EXPECT_NE(manual.find(roff), std::string::npos) << option;
+    }
+  }
+}
+
+TEST(PtpcCompletion, OffersTheOptionsOfEachCommand) {
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    std::string words = *command == '\0' ? "ptpc -" : std::string("ptpc ") + command + " -";
+    EXPECT_EQ(Words(Complete("complete_words " + words + "\n")), OptionsInHelp(command));
+  }
+}
+
+TEST(PtpcCompletion, CompletesCommandsFormatsAndFiles) {
+  std::string folder = qo_test::TestFile("-completion");
+  std::string out = Complete("mkdir -p '" + folder + "' && cd '" + folder +
+                             "' && touch ticket.xml caps.xml\n"
+                             "complete_words ptpc ''\n"
+                             "complete_words ptpc c\n"
+                             "complete_words ptpc caps --format ''\n"
+                             "complete_words ptpc ticket -H --format t\n"
+                             "complete_words ptpc caps --format = j\n"
+                             "complete_words ptpc check -q ti\n"
+                             "complete_words ptpc caps --format json c\n"
+                             "complete_words ptpc frob ''\n");
+  EXPECT_EQ(out,
+            "ticket caps check\n"
+            "caps check\n"
+            "json text\n"
+            "text\n"
+            "json\n"
+            "ticket.xml\n"
+            "caps.xml\n"
+            "\n");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "commands.h"
+
+#include <QoPTPCParser.h>
+
+#include <qo_utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "input.h"
+#include "load_check.h"
+#include "record_json.h"
+#include "record_text.h"
+
+namespace ptpc {
+namespace {
+
+class ComApartment {
+ public:
+  ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ~ComApartment() { CoUninitialize(); }
+};
+
+// One file being worked on: where its output goes, and its name as a JSON
+// string, made before any file is read so that a failure can always say it.
+struct Job {
+  const Options& options;
+  Output& out;
+  std::FILE* err;
+  const std::string& path;
+  const std::string& jsonName;
+};
+
+bool JsonLines(const Options& options) {
+  return options.format == Format::Json && options.withFilename;
+}
+
+PrintTicketData* Read(IStream* stream, const Options&, PrintTicketData*) {
+  return getPrintTicket(stream);
+}
+PrintCapabilitiesData* Read(IStream* stream, const Options& options, PrintCapabilitiesData*) {
+  return getPrintCapabilities(stream, options.customPrinterOnly);
+}
+
+// Prints the record of one document; a document that does not load gets its
+// reason on standard error and still its record (the defaults).
+template <class Record>
+int PrintRecord(const Job& job) {
+  IStreamPtr stream = MemoryStream(ReadDocument(job.path), job.path);
+  std::optional<LoadFailure> failure = CheckLoads(stream);
+  if (failure) Complain(job.err, {FailureLine(std::string(LocationName(job.path)), *failure)});
+  std::unique_ptr<Record> record(Read(stream, job.options, static_cast<Record*>(nullptr)));
+  Output& out = job.out;
+  if (job.options.format == Format::Text) {
+    if (job.options.withFilename || job.options.files.size() > 1) {
+      out.Write("== ");
+      out.Write(LocationName(job.path));
+      out.Put('\n');
+    }
+    WriteText(out, *record);
+  } else {
+    if (job.options.withFilename) {
+      out.Write("{\"file\":");
+      out.Write(job.jsonName);
+      out.Write(failure ? ",\"loaded\":false,\"record\":" : ",\"loaded\":true,\"record\":");
+    }
+    WriteJson(out, *record);
+    out.Write(job.options.withFilename ? "}\n" : "\n");
+  }
+  return failure ? kNotLoaded : kOk;
+}
+
+int CheckDocument(const Job& job) {
+  auto failure = CheckLoads(MemoryStream(ReadDocument(job.path), job.path));
+  if (!failure) {
+    if (!job.options.quiet) {
+      job.out.Write(LocationName(job.path));
+      job.out.Write(": loads\n");
+    }
+    return kOk;
+  }
+  job.out.Write(FailureLine(std::string(LocationName(job.path)), *failure));
+  job.out.Put('\n');
+  return kNotLoaded;
+}
+
+// What went wrong with a file. The status is set before the reason is made,
+// so that running out of memory while making it still leaves the status.
+struct Failure {
+  int status = kNotLoaded;
+  bool reasonNamesFile = false;
+  std::string reason;
+};
+
+void Describe(const std::exception_ptr& error, Failure& failure) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const InputError& inputError) {
+    failure.status = kUsageOrInput;
+    failure.reasonNamesFile = true;
+    failure.reason = inputError.what();
+  } catch (const _com_error& comError) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%x", static_cast<std::uint32_t>(comError.Error()));
+    failure.reason = std::string("COM error 0x") + code + ": " +
+                     QoUtf8FromCString(CString(comError.ErrorMessage()));
+  } catch (const std::exception& other) {  // out of memory, for one
+    failure.reason = other.what();
+  }
+}
+
+// Says what went wrong on standard error and, in JSON lines with file
+// names, on a line of the file's own; a record that was cut short keeps its
+// line instead. Needs no memory beyond what it can do without.
+int Report(const Job& job, const std::exception_ptr& error, bool recordBegan) noexcept {
+  Failure failure;
+  try {
+    Describe(error, failure);
+  } catch (...) {
+    failure.reason.clear();
+  }
+  std::string_view reason =
+      failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
+  if (failure.reasonNamesFile) {
+    Complain(job.err, {"ptpc: ", reason});
+  } else {
+    Complain(job.err, {"ptpc: ", LocationName(job.path), ": ", reason});
+  }
+  job.out.EndLine();
+  if (JsonLines(job.options) && !recordBegan) {
+    std::string jsonReason;
+    try {
+      jsonReason = JsonStringOfAnyBytes(std::string(reason));
+    } catch (...) {
+      jsonReason.clear();
+    }
+    job.out.Write("{\"file\":");
+    job.out.Write(job.jsonName);
+    job.out.Write(",\"error\":");
+    job.out.Write(jsonReason.empty() ? std::string_view("\"out of memory\"") : jsonReason);
+    job.out.Write("}\n");
+  }
+  return failure.status;
+}
+
+int RunOne(const Job& job) noexcept {
+  unsigned long long before = job.out.Taken();
+  try {
+    switch (job.options.command) {
+      case Command::Ticket:
+        return PrintRecord<PrintTicketData>(job);
+      case Command::Caps:
+        return PrintRecord<PrintCapabilitiesData>(job);
+      case Command::Check:
+        return CheckDocument(job);
+    }
+    return kOk;
+  } catch (...) {
+    return Report(job, std::current_exception(), job.out.Taken() != before);
+  }
+}
+
+}  // namespace
+
+std::string_view LocationName(const std::string& path) noexcept {
+  return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+}
+
+int RunCommand(const Options& options, Output& out, std::FILE* err) {
+  std::vector<std::string> jsonNames;
+  if (JsonLines(options)) {
+    for (const auto& path : options.files) {
+      jsonNames.push_back(JsonStringOfAnyBytes(std::string(LocationName(path))));
+    }
+  }
+  ComApartment com;
+  int status = kOk;
+  for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
+    const std::string& jsonName = jsonNames.empty() ? options.files[i] : jsonNames[i];
+    status = std::max(status, RunOne({options, out, err, options.files[i], jsonName}));
+    out.Flush();  // each record as soon as it is whole, and a failure seen at once
+  }
+  return status;
+}
+
+}  // namespace ptpc

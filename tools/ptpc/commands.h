@@ -1,0 +1,35 @@
+// The three commands, run over the files they were given.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output.h"
+
+namespace ptpc {
+
+enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
+
+enum class Command { Ticket, Caps, Check };
+enum class Format { Json, Text };
+
+struct Options {
+  Command command = Command::Check;
+  std::vector<std::string> files;
+  Format format = Format::Json;
+  bool customPrinterOnly = false;
+  bool withFilename = false;
+  bool quiet = false;
+};
+
+// Runs the command on every file, records to `out` and complaints to `err`.
+// The worst status wins and a file that fails does not stop the others; a
+// failed write to `out` does, and is left in `out` for the caller to report.
+int RunCommand(const Options& options, Output& out, std::FILE* err);
+
+// How messages, headers and JSON lines name a file: "<stdin>" for "-".
+std::string_view LocationName(const std::string& path) noexcept;
+
+}  // namespace ptpc

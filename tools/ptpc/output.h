@@ -1,0 +1,50 @@
+// Standard output through a buffer of the tool's own, so that every failed
+// write is seen, with the reason the system gave.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+namespace ptpc {
+
+// Nothing here allocates or throws: a record whose output ran out of memory
+// half-way can still have its line ended, and no destructor writes.
+class Output {
+ public:
+  explicit Output(int fd) noexcept : fd_(fd) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // After a failed write, later ones are dropped: the first failure is the
+  // one to report.
+  void Write(std::string_view text) noexcept;
+  void Put(char c) noexcept { Write(std::string_view(&c, 1)); }
+  // Ends a line that a failure cut short, so that the next one starts afresh.
+  void EndLine() noexcept;
+  // Hands the buffer to the system; false when this or an earlier write failed.
+  bool Flush() noexcept;
+
+  bool Failed() const noexcept { return error_ != 0; }
+  int Error() const noexcept { return error_; }  // errno of the first failure
+  // Bytes taken so far, written out or not: tells whether a record began.
+  unsigned long long Taken() const noexcept { return taken_; }
+
+ private:
+  void Drain(const char* data, std::size_t size) noexcept;
+
+  int fd_;
+  int error_ = 0;
+  bool atLineStart_ = true;
+  unsigned long long taken_ = 0;
+  std::size_t used_ = 0;
+  std::array<char, std::size_t{1} << 16> buffer_{};
+};
+
+// One line on `err`, written piece by piece so that it needs no memory of
+// its own: it still works when the memory has run out.
+void Complain(std::FILE* err, std::initializer_list<std::string_view> parts) noexcept;
+
+}  // namespace ptpc

@@ -1,0 +1,150 @@
+#include "tool.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+
+#ifndef QOPTPC_VERSION
+#define QOPTPC_VERSION "unknown"
+#endif
+
+namespace ptpc {
+namespace {
+
+// The status a shell gives a process that SIGPIPE ended: 128 + 13 (Windows
+// has no SIGPIPE, and a pipe there breaks with the same status).
+constexpr int kBrokenPipe = 141;
+#ifdef SIGPIPE
+static_assert(kBrokenPipe == 128 + SIGPIPE);
+#endif
+
+struct CommandInfo {
+  const char* name;
+  Command command;
+  const char* description;
+};
+
+constexpr CommandInfo kCommands[] = {
+    {"ticket", Command::Ticket, "Print the PrintTicketData record of PrintTickets"},
+    {"caps", Command::Caps, "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
+    {"check", Command::Check, "Say whether documents load, and why not"},
+};
+
+void AddFiles(CLI::App* command, Options& options) {
+  command->add_option("FILE", options.files, "documents to read; - reads standard input")
+      ->required();
+}
+
+void AddRecordOptions(CLI::App* command, Options& options) {
+  command
+      ->add_option_function<std::string>(
+          "--format",
+          [&options](const std::string& name) {
+            options.format = name == "text" ? Format::Text : Format::Json;
+          },
+          "json (the default; one record per line) or text")
+      ->check(CLI::IsMember({"json", "text"}));
+  command->add_flag("-H,--with-filename", options.withFilename,
+                    "name the file of each record, even of a single one");
+}
+
+// The first word that is not an option names the command; CLI11 alone would
+// call a misspelt one a missing command.
+const char* UnknownCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (word.size() > 1 && word.front() == '-') continue;
+    for (const auto& known : kCommands) {
+      if (word == known.name) return nullptr;
+    }
+    return argv[i];
+  }
+  return nullptr;
+}
+
+int SayUnknownCommand(const char* word, std::FILE* err) {
+  Complain(err, {"ptpc: unknown command '", word, "'"});
+  Complain(err, {"Commands:"});
+  for (const auto& known : kCommands) {
+    std::string name = known.name;
+    name.resize(8, ' ');
+    Complain(err, {"  ", name, known.description});
+  }
+  Complain(err, {"See ptpc --help."});
+  return kUsageOrInput;
+}
+
+int UsageError(std::string message, std::FILE* err) {
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  Complain(err, {"ptpc: ", message, " (see ptpc --help)"});
+  return kUsageOrInput;
+}
+
+int Run(int argc, char** argv, Output& out, std::FILE* err) {
+  if (const char* word = UnknownCommand(argc, argv)) return SayUnknownCommand(word, err);
+  CLI::App app{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
+  app.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
+  app.require_subcommand(1, 1);
+  Options options;
+  CLI::App* commands[std::size(kCommands)];
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    commands[i] = app.add_subcommand(kCommands[i].name, kCommands[i].description);
+  }
+  CLI::App* ticket = commands[0];
+  CLI::App* caps = commands[1];
+  CLI::App* check = commands[2];
+  for (CLI::App* command : {ticket, caps}) AddRecordOptions(command, options);
+  caps->add_flag("--custom-printer-only", options.customPrinterOnly,
+                 "read only the custom system printer block");
+  check->add_flag("-q,--quiet", options.quiet, "print only the documents that do not load");
+  for (CLI::App* command : commands) AddFiles(command, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out.Write(app.help());
+    return kOk;
+  } catch (const CLI::CallForVersion&) {
+    out.Write(app.version());
+    out.Put('\n');
+    return kOk;
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what(), err);
+  }
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    if (commands[i]->parsed()) options.command = kCommands[i].command;
+  }
+  // A second "-" would read an empty stream and look like an empty document.
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    return UsageError("standard input (-) can be read only once", err);
+  }
+  return RunCommand(options, out, err);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::exception& error) {
+    Complain(err, {"ptpc: ", error.what()});
+  } catch (...) {
+    Complain(err, {"ptpc: an unexpected failure"});
+  }
+  return kNotLoaded;
+}
+
+int Finish(Output& out, int status, std::FILE* err) noexcept {
+  if (out.Flush()) return status;
+  if (out.Error() == EPIPE) return kBrokenPipe;
+  Complain(err, {"ptpc: write error: ", std::strerror(out.Error())});
+  return std::max(status, static_cast<int>(kNotLoaded));
+}
+
+}  // namespace ptpc
