@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "input.h"
 #include "load_check.h"
@@ -40,11 +41,32 @@ bool JsonLines(const Options& options) {
   return options.format == Format::Json && options.withFilename;
 }
 
-PrintTicketData* Read(IStream* stream, const Options&, PrintTicketData*) {
+PrintTicketData* Read(IStream* stream, const Options&, std::type_identity<PrintTicketData>) {
   return getPrintTicket(stream);
 }
-PrintCapabilitiesData* Read(IStream* stream, const Options& options, PrintCapabilitiesData*) {
+PrintCapabilitiesData* Read(IStream* stream, const Options& options,
+                            std::type_identity<PrintCapabilitiesData>) {
   return getPrintCapabilities(stream, options.customPrinterOnly);
+}
+
+template <class Record>
+void WriteRecord(const Job& job, const Record& record, bool loaded) {
+  Output& out = job.out;
+  if (job.options.format == Format::Text) {
+    if (job.options.withFilename || job.options.files.size() > 1) {
+      out.Write("== ");
+      out.Write(LocationName(job.path));
+      out.Put('\n');
+    }
+    return WriteText(out, record);
+  }
+  if (job.options.withFilename) {
+    out.Write("{\"file\":");
+    out.Write(job.jsonName);
+    out.Write(loaded ? ",\"loaded\":true,\"record\":" : ",\"loaded\":false,\"record\":");
+  }
+  WriteJson(out, record);
+  out.Write(job.options.withFilename ? "}\n" : "\n");
 }
 
 // Prints the record of one document; a document that does not load gets its
@@ -54,24 +76,8 @@ int PrintRecord(const Job& job) {
   IStreamPtr stream = MemoryStream(ReadDocument(job.path), job.path);
   std::optional<LoadFailure> failure = CheckLoads(stream);
   if (failure) Complain(job.err, {FailureLine(std::string(LocationName(job.path)), *failure)});
-  std::unique_ptr<Record> record(Read(stream, job.options, static_cast<Record*>(nullptr)));
-  Output& out = job.out;
-  if (job.options.format == Format::Text) {
-    if (job.options.withFilename || job.options.files.size() > 1) {
-      out.Write("== ");
-      out.Write(LocationName(job.path));
-      out.Put('\n');
-    }
-    WriteText(out, *record);
-  } else {
-    if (job.options.withFilename) {
-      out.Write("{\"file\":");
-      out.Write(job.jsonName);
-      out.Write(failure ? ",\"loaded\":false,\"record\":" : ",\"loaded\":true,\"record\":");
-    }
-    WriteJson(out, *record);
-    out.Write(job.options.withFilename ? "}\n" : "\n");
-  }
+  std::unique_ptr<Record> record(Read(stream, job.options, std::type_identity<Record>()));
+  WriteRecord(job, *record, !failure);
   return failure ? kNotLoaded : kOk;
 }
 
@@ -114,9 +120,24 @@ void Describe(const std::exception_ptr& error, Failure& failure) {
   }
 }
 
-// Says what went wrong on standard error and, in JSON lines with file
-// names, on a line of the file's own; a record that was cut short keeps its
-// line instead. Needs no memory beyond what it can do without.
+// The file's own line in JSON lines, in place of its record.
+void WriteErrorLine(const Job& job, std::string_view reason) noexcept {
+  std::string jsonReason;
+  try {
+    jsonReason = JsonStringOfAnyBytes(std::string(reason));
+  } catch (...) {
+    jsonReason.clear();
+  }
+  job.out.Write("{\"file\":");
+  job.out.Write(job.jsonName);
+  job.out.Write(",\"error\":");
+  job.out.Write(jsonReason.empty() ? std::string_view("\"out of memory\"") : jsonReason);
+  job.out.Write("}\n");
+}
+
+// Says what went wrong on standard error and, in JSON lines, on the file's
+// own line, unless a record cut short holds that line already. Works on
+// with no memory to spare.
 int Report(const Job& job, const std::exception_ptr& error, bool recordBegan) noexcept {
   Failure failure;
   try {
@@ -132,19 +153,7 @@ int Report(const Job& job, const std::exception_ptr& error, bool recordBegan) no
     Complain(job.err, {"ptpc: ", LocationName(job.path), ": ", reason});
   }
   job.out.EndLine();
-  if (JsonLines(job.options) && !recordBegan) {
-    std::string jsonReason;
-    try {
-      jsonReason = JsonStringOfAnyBytes(std::string(reason));
-    } catch (...) {
-      jsonReason.clear();
-    }
-    job.out.Write("{\"file\":");
-    job.out.Write(job.jsonName);
-    job.out.Write(",\"error\":");
-    job.out.Write(jsonReason.empty() ? std::string_view("\"out of memory\"") : jsonReason);
-    job.out.Write("}\n");
-  }
+  if (JsonLines(job.options) && !recordBegan) WriteErrorLine(job, reason);
   return failure.status;
 }
 
@@ -181,6 +190,7 @@ int RunCommand(const Options& options, Output& out, std::FILE* err) {
   ComApartment com;
   int status = kOk;
   for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
+    // Only JSON lines print the name as JSON; the others never look at it.
     const std::string& jsonName = jsonNames.empty() ? options.files[i] : jsonNames[i];
     status = std::max(status, RunOne({options, out, err, options.files[i], jsonName}));
     out.Flush();  // each record as soon as it is whole, and a failure seen at once

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,44 +88,63 @@ int UsageError(std::string message, std::FILE* err) {
   return kUsageOrInput;
 }
 
+// The grammar of the command line; parsing fills the options.
+class CommandLine {
+ public:
+  CommandLine() {
+    app_.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
+    app_.require_subcommand(1, 1);
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+      commands_[i] = app_.add_subcommand(kCommands[i].name, kCommands[i].description);
+    }
+    CLI::App* ticket = commands_[0];
+    CLI::App* caps = commands_[1];
+    CLI::App* check = commands_[2];
+    for (CLI::App* command : {ticket, caps}) AddRecordOptions(command, options_);
+    caps->add_flag("--custom-printer-only", options_.customPrinterOnly,
+                   "read only the custom system printer block");
+    check->add_flag("-q,--quiet", options_.quiet, "print only the documents that do not load");
+    for (CLI::App* command : commands_) AddFiles(command, options_);
+  }
+
+  // Nothing when there is a command to run; otherwise the exit status, help
+  // and version having gone to `out` and usage errors to `err`.
+  std::optional<int> Parse(int argc, char** argv, Output& out, std::FILE* err) {
+    try {
+      app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      out.Write(app_.help());
+      return kOk;
+    } catch (const CLI::CallForVersion&) {
+      out.Write(app_.version());
+      out.Put('\n');
+      return kOk;
+    } catch (const CLI::ParseError& error) {
+      return UsageError(error.what(), err);
+    }
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+      if (commands_[i]->parsed()) options_.command = kCommands[i].command;
+    }
+    // A second "-" would read an empty stream and look like an empty document.
+    if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
+      return UsageError("standard input (-) can be read only once", err);
+    }
+    return std::nullopt;
+  }
+
+  const Options& options() const { return options_; }
+
+ private:
+  CLI::App app_{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
+  Options options_;
+  CLI::App* commands_[std::size(kCommands)] = {};
+};
+
 int Run(int argc, char** argv, Output& out, std::FILE* err) {
   if (const char* word = UnknownCommand(argc, argv)) return SayUnknownCommand(word, err);
-  CLI::App app{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
-  app.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
-  app.require_subcommand(1, 1);
-  Options options;
-  CLI::App* commands[std::size(kCommands)];
-  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
-    commands[i] = app.add_subcommand(kCommands[i].name, kCommands[i].description);
-  }
-  CLI::App* ticket = commands[0];
-  CLI::App* caps = commands[1];
-  CLI::App* check = commands[2];
-  for (CLI::App* command : {ticket, caps}) AddRecordOptions(command, options);
-  caps->add_flag("--custom-printer-only", options.customPrinterOnly,
-                 "read only the custom system printer block");
-  check->add_flag("-q,--quiet", options.quiet, "print only the documents that do not load");
-  for (CLI::App* command : commands) AddFiles(command, options);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    out.Write(app.help());
-    return kOk;
-  } catch (const CLI::CallForVersion&) {
-    out.Write(app.version());
-    out.Put('\n');
-    return kOk;
-  } catch (const CLI::ParseError& error) {
-    return UsageError(error.what(), err);
-  }
-  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
-    if (commands[i]->parsed()) options.command = kCommands[i].command;
-  }
-  // A second "-" would read an empty stream and look like an empty document.
-  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
-    return UsageError("standard input (-) can be read only once", err);
-  }
-  return RunCommand(options, out, err);
+  CommandLine commandLine;
+  if (auto status = commandLine.Parse(argc, argv, out, err)) return *status;
+  return RunCommand(commandLine.options(), out, err);
 }
 
 }  // namespace
