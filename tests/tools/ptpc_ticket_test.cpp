@@ -50,7 +50,8 @@ TEST(PtpcTicket, SaysWhyADocumentDoesNotLoadAndPrintsItsDefaults) {
   std::string path = std::string(QO_TEST_DATA_DIR) + "/not-well-formed.xml";
   ToolRun run = Ptpc("ticket '" + path + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, path + ":3:19: Opening and ending tag mismatch: Feature line 2 and PrintTicket\n");
+  EXPECT_EQ(run.err, path + ":3:19: the end tag 'psf:PrintTicket' does not match the start tag 'psf:Feature' "
+                            "on line 2\n");
   nlohmann::json record = nlohmann::json::parse(run.out);
   EXPECT_EQ(record["copies"], 1);
   EXPECT_EQ(record["features"], nlohmann::json::array());

@@ -137,9 +137,25 @@ struct IXMLDOMElement : IXMLDOMNode {
 // Otherwise it is negative: 0xC00CE000 combined with libxml2's error number
 // for a document that is not well-formed (0xC00CE06F for a DOCTYPE, whose
 // reason is "DTD is prohibited."; 0xC00CE001 for elements nested deeper than
-// 256), the failing Read's HRESULT when the stream could not be read, or
-// E_OUTOFMEMORY. reason is libxml2's message, line and linepos are 1-based,
-// filepos is the offset in the decoded input; url and srcText are empty.
+// 256; 0xC00CE005 for a document that ends early; 0xC00CE009 for bytes that
+// are not UTF-8), the failing Read's HRESULT when the stream could not be
+// read, or E_OUTOFMEMORY. url and srcText are empty.
+//
+// reason is one line in plain words, lower case first, with no line end and
+// no trailing space or colon, that names the fault and the names it concerns
+// as written: "the document is empty", "the document ends inside the element
+// 'psf:Feature' opened on line 2", "the end tag 'psf:PrintTicket' does not
+// match the start tag 'psf:Feature' on line 2". Invalid UTF-8 names the first
+// bad byte and its offset from where the load began to read ("the document
+// is not valid UTF-8: bad byte 0xC3 at offset 120"); a size limit names its
+// number of bytes (10000000 for a comment, an instruction or an attribute
+// value, 1073741824 for a text or a CDATA section, 50000 for a name). A fault
+// with no wording of its own keeps libxml2's message, made one line. line and
+// linepos are 1-based, linepos counted in characters: where the parser found
+// the fault, at it or just after it, and the end of the document when it
+// ends early. filepos is the offset in the decoded input (of the bad byte
+// for invalid UTF-8). None of these depend on how many bytes each Read of
+// the stream returns.
 struct IXMLDOMParseError : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_url(BSTR* url) = 0;
@@ -165,7 +181,8 @@ struct IXMLDOMParseError : IDispatch {
 // without a byte order mark), UTF-16 with a byte order mark, or a declared
 // encoding that libxml2 knows (ISO-8859-1, windows-1252, ...). Refused: a
 // DOCTYPE of any kind, an undeclared prefix, entities other than the five
-// predefined ones, elements nested deeper than 256, bytes that do not decode.
+// predefined ones, elements nested deeper than 256, bytes that do not decode,
+// a byte order mark that the declared encoding contradicts.
 // Nothing outside the document is ever read, and nothing is printed.
 //
 // White space: a text of spaces, tabs and line ends only is dropped unless

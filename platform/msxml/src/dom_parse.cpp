@@ -15,12 +15,19 @@
 
 #include <qo_utf.h>
 
+#include "dom_reason.h"
+
 namespace qo::dom {
 namespace {
 
+// libxml2 is always fed pieces of this size, however many bytes each Read
+// returns: its push parser answers some faults differently at different
+// piece boundaries, and a load must not depend on the host's stream.
 constexpr ULONG kChunkSize = 64 * 1024;
 // No single text may come near the 32-bit lengths of the tree and of BSTRs.
 constexpr std::size_t kLongestText = std::size_t{1} << 30;
+// Other code looks for this reason.
+constexpr char kDoctypeReason[] = "DTD is prohibited.";
 constexpr char16_t kXmlnsUri[] = u"http://www.w3.org/2000/xmlns/";
 constexpr char16_t kEmpty[] = u"";
 
@@ -67,11 +74,14 @@ class QuietErrors {
 
 const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 bool IsWhiteSpace(const std::string& text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+}
+
+std::string Utf8Of(const Name* name) {
+  return name == nullptr ? std::string() : Utf16ToUtf8({name->qualified, name->qualifiedLength});
 }
 
 // Copies UTF-8 from libxml2 into the arena as UTF-16.
@@ -199,7 +209,7 @@ class Builder {
       : tree_(tree), arena_(tree.arena()), names_(tree.arena()), options_(options) {
     frames_.reserve(32);
     pending_.reserve(256);
-    frames_.push_back({&tree.document(), 0, false});
+    frames_.push_back({&tree.document(), 0, false, 0});
   }
 
   void Attach(xmlParserCtxtPtr context) { context_ = context; }
@@ -219,10 +229,18 @@ class Builder {
   void EndDocument() { ended_ = true; }
   void ParserError(const xmlError& error);
   void ReadFailed(HRESULT hr);
-  void Halted(int code);
+  void Halted();
   void NoMemory();
+  void SetEncoding(std::string encoding) { encoding_ = std::move(encoding); }
+  // True when the document ends inside what the parser waits to read.
+  bool EndsEarly() const { return EndsInside(Site()); }
+  // The document ends before its root element has closed.
+  void Unfinished(Content content);
+  void NotUtf8(const Utf8Check& check);
+  // A fault found before the parser saw it, given in UTF-8.
+  void Refuse(LONG code, std::string_view reason, LONG line, LONG column);
   // Closes the document node after the last event.
-  void Finish();
+  void Finish(Content content);
   // Stops libxml2 at a point where that is safe: inside a content callback.
   void StopParser() {
     if (stopped_ || context_ == nullptr) return;
@@ -235,14 +253,25 @@ class Builder {
     Node* node;
     std::size_t firstChild;  // in pending_
     bool preserve;           // xml:space="preserve" is in scope
+    long line;               // of the start tag
   };
 
-  void Fail(LONG code, std::u16string_view reason, LONG line, LONG column);
-  void FailHere(LONG code, std::u16string_view reason);
+  // Records the first failure; `reason` is UTF-8.
+  void Fail(LONG code, std::string_view reason, LONG line, LONG column);
+  // Fails with the reason that `make` words, unless it runs out of memory;
+  // `make` may change the code.
+  template <class Make>
+  void FailWith(LONG code, LONG line, LONG column, Make&& make);
+  void FailHere(LONG code, std::string_view reason);
   // Fails at the current place and stops the parser.
-  void Abort(LONG code, std::u16string_view reason);
+  void Abort(LONG code, std::string_view reason);
   // False, after aborting, when `size` more bytes would make `buffer` too long.
-  bool RoomFor(const std::string& buffer, std::size_t size);
+  bool RoomFor(const std::string& buffer, std::size_t size, const char* what);
+  FaultSite Site() const;
+  long StartTagLine() const;
+  void EndPosition(LONG& line, LONG& column) const;
+  LONG Line() const;
+  LONG Column() const;
   Node* NewChild(DOMNodeType type);
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, const char* value,
                      std::size_t size);
@@ -271,6 +300,8 @@ class Builder {
   std::string cdata_;
   bool cdataOpen_ = false;
   std::size_t cdataEnd_ = 0;  // input offset where the open section's last piece ended
+  const Name* root_ = nullptr;
+  std::string encoding_;
   bool failed_ = false;
   bool stopped_ = false;
   bool ended_ = false;
@@ -278,7 +309,7 @@ class Builder {
   ParseError error_;
 };
 
-void Builder::Fail(LONG code, std::u16string_view reason, LONG line, LONG column) {
+void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
   if (failed_) return;
   failed_ = true;
   error_.code = code;
@@ -288,30 +319,43 @@ void Builder::Fail(LONG code, std::u16string_view reason, LONG line, LONG column
     error_.filepos = static_cast<LONG>(Offset(Chars(context_->input->cur)));
   }
   try {
-    error_.reason.assign(reason);
+    error_.reason = Utf8ToUtf16Lenient(reason);
   } catch (const std::bad_alloc&) {
     outOfMemory_ = true;
   }
 }
 
-void Builder::FailHere(LONG code, std::u16string_view reason) {
-  LONG line = 0;
-  LONG column = 0;
-  if (context_ != nullptr && context_->input != nullptr) {
-    line = context_->input->line;
-    column = context_->input->col;
+template <class Make>
+void Builder::FailWith(LONG code, LONG line, LONG column, Make&& make) {
+  if (failed_) return;
+  std::string reason;
+  try {
+    reason = make(code);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
   }
   Fail(code, reason, line, column);
 }
 
-void Builder::Abort(LONG code, std::u16string_view reason) {
+LONG Builder::Line() const {
+  return context_ != nullptr && context_->input != nullptr ? context_->input->line : 0;
+}
+
+LONG Builder::Column() const {
+  return context_ != nullptr && context_->input != nullptr ? context_->input->col : 0;
+}
+
+void Builder::FailHere(LONG code, std::string_view reason) { Fail(code, reason, Line(), Column()); }
+
+void Builder::Abort(LONG code, std::string_view reason) {
   FailHere(code, reason);
   StopParser();
 }
 
-bool Builder::RoomFor(const std::string& buffer, std::size_t size) {
+bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
   if (buffer.size() + size <= kLongestText) return true;
-  Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"A text is too long.");
+  Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR),
+        std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
   return false;
 }
 
@@ -320,31 +364,105 @@ void Builder::EndCharacterData() {
   FlushText();
 }
 
+FaultSite Builder::Site() const {
+  FaultSite site;
+  if (frames_.size() > 1) {
+    site.place = Place::InElement;
+    site.open = Utf8Of(frames_.back().node->name);
+    site.openLine = frames_.back().line;
+  } else if (root_ != nullptr) {
+    site.place = Place::AfterRoot;
+  }
+  site.root = Utf8Of(root_);
+  site.encoding = encoding_;
+  if (context_ != nullptr && context_->input != nullptr) {
+    site.base = Chars(context_->input->base);
+    site.cur = Chars(context_->input->cur);
+    site.end = Chars(context_->input->end);
+    site.inCdata = context_->instate == XML_PARSER_CDATA_SECTION;
+    site.line = context_->input->line;
+  }
+  return site;
+}
+
+// libxml2 reports a start tag with its input at the tag's end; the tag
+// holds no other '<', so its lines are counted back to that.
+long Builder::StartTagLine() const {
+  const xmlParserInput& input = *context_->input;
+  long line = input.line;
+  for (const xmlChar* p = input.cur; p > input.base;) {
+    --p;
+    if (*p == '<') return line;
+    if (*p == '\n') --line;
+  }
+  return input.line;
+}
+
+// A DOCTYPE refused wherever it stands: libxml2 reports one outside the
+// prolog as content it cannot parse.
 void Builder::ParserError(const xmlError& error) {
-  if (failed_) return;
-  std::string_view message = error.message == nullptr ? "" : error.message;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
-  try {
-    std::u16string reason = Utf8ToUtf16Lenient(message);
-    Fail(ParserErrorCode(error.code), reason, error.line, error.int2);
-  } catch (const std::bad_alloc&) {
-    Fail(ParserErrorCode(error.code), u"", error.line, error.int2);
-    outOfMemory_ = true;
+  FailWith(ParserErrorCode(error.code), error.line, error.int2, [&](LONG& code) {
+    FaultSite site = Site();
+    if (!DoctypeAt(site)) return ReasonFor(error, site);
+    code = ParserErrorCode(XML_ERR_USER_STOP);
+    return std::string(kDoctypeReason);
+  });
+}
+
+// The end of the input, counted on from where the parser stands.
+void Builder::EndPosition(LONG& line, LONG& column) const {
+  line = Line();
+  column = Column();
+  if (context_ == nullptr || context_->input == nullptr) return;
+  for (const xmlChar* p = context_->input->cur; p < context_->input->end; ++p) {
+    if (*p == '\n') {
+      ++line;
+      column = 1;
+    } else if ((*p & 0xC0) != 0x80) {
+      ++column;
+    }
   }
 }
 
-void Builder::ReadFailed(HRESULT hr) { FailHere(hr, u"The stream could not be read."); }
+void Builder::Unfinished(Content content) {
+  LONG line = 1;
+  LONG column = 1;
+  if (content != Content::None) EndPosition(line, column);
+  FailWith(ParserErrorCode(XML_ERR_DOCUMENT_END), line, column, [&](LONG& code) {
+    FaultSite site = Site();
+    if (!DoctypeAt(site)) return UnfinishedReason(site, content);
+    code = ParserErrorCode(XML_ERR_USER_STOP);
+    return std::string(kDoctypeReason);
+  });
+}
 
-void Builder::Halted(int code) {
-  FailHere(ParserErrorCode(code), u"The document could not be decoded in its encoding.");
+void Builder::NotUtf8(const Utf8Check& check) {
+  FailWith(ParserErrorCode(XML_ERR_INVALID_CHAR), check.Line(), check.Column(),
+           [&](LONG&) { return check.Reason(); });
+  error_.filepos = static_cast<LONG>(check.Offset());
+}
+
+void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
+
+void Builder::ReadFailed(HRESULT hr) {
+  FailWith(hr, Line(), Column(), [&](LONG&) {
+    char text[64];
+    std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    return std::string(text);
+  });
+}
+
+void Builder::Halted() {
+  FailWith(ParserErrorCode(XML_ERR_INVALID_ENCODING), Line(), Column(),
+           [&](LONG&) { return "the document's bytes are not valid in " + encoding_; });
 }
 
 void Builder::NoMemory() {
   outOfMemory_ = true;
-  Abort(E_OUTOFMEMORY, u"Out of memory.");
+  Abort(E_OUTOFMEMORY, "out of memory");
 }
 
-void Builder::Doctype() { Abort(ParserErrorCode(XML_ERR_USER_STOP), u"DTD is prohibited."); }
+void Builder::Doctype() { Abort(ParserErrorCode(XML_ERR_USER_STOP), kDoctypeReason); }
 
 Node* Builder::NewChild(DOMNodeType type) {
   Frame& frame = frames_.back();
@@ -371,12 +489,16 @@ void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xm
   EndCharacterData();
   // The push parser does not apply libxml2's own depth limit, so it is
   // applied here.
+  const Name* name = names_.Get(local, prefix, uri);
   if (frames_.size() > xmlParserMaxDepth) {
-    Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"The elements are nested too deeply.");
+    Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), "the element '" + Utf8Of(name) +
+                                                       "' is nested deeper than the limit of " +
+                                                       std::to_string(xmlParserMaxDepth) + " elements");
     return;
   }
+  if (frames_.size() == 1) root_ = name;
   Node* element = NewChild(NODE_ELEMENT);
-  element->name = names_.Get(local, prefix, uri);
+  element->name = name;
   bool preserve = frames_.back().preserve;
   auto total = static_cast<std::uint32_t>(namespaceCount + attributeCount);
   if (total != 0) {
@@ -386,7 +508,7 @@ void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xm
     FillAttributes(element->attributes, static_cast<std::uint32_t>(namespaceCount), attributeCount, attributes,
                    preserve);
   }
-  frames_.push_back({element, pending_.size(), preserve});
+  frames_.push_back({element, pending_.size(), preserve, StartTagLine()});
 }
 
 // libxml2's SAX2 interface hands the namespace declarations apart from the
@@ -437,7 +559,7 @@ void Builder::EndElement() {
 
 void Builder::Characters(const char* text, std::size_t size) {
   CloseCdata();
-  if (!RoomFor(text_, size)) return;
+  if (!RoomFor(text_, size, "a text")) return;
   text_.append(text, size);
 }
 
@@ -484,7 +606,7 @@ void Builder::Cdata(const char* text, std::size_t size) {
   // A piece that does not continue the open section begins a new one: the
   // parser skipped "]]><![CDATA[" in between.
   if (cdataOpen_ && start != cdataEnd_) CloseCdata();
-  if (!RoomFor(cdata_, size)) return;
+  if (!RoomFor(cdata_, size, "a CDATA section")) return;
   cdata_.append(text, size);
   cdataOpen_ = true;
   cdataEnd_ = start + size;
@@ -512,17 +634,15 @@ void Builder::Instruction(const xmlChar* target, const char* data) {
   node->text = CopyText(arena_, data, data == nullptr ? 0 : std::strlen(data), &node->count);
 }
 
-void Builder::Finish() {
+void Builder::Finish(Content content) {
   if (failed_) return;
   EndCharacterData();
   if (!ended_ || frames_.size() != 1) {
-    FailHere(ParserErrorCode(XML_ERR_DOCUMENT_END), u"The document ended unexpectedly.");
+    Unfinished(content);
     return;
   }
   CloseFrame();
-  if (tree_.Root() == nullptr) {
-    FailHere(ParserErrorCode(XML_ERR_DOCUMENT_EMPTY), u"The document has no root element.");
-  }
+  if (tree_.Root() == nullptr) Unfinished(content);
 }
 
 Builder& Of(void* context) { return *static_cast<Builder*>(context); }
@@ -646,11 +766,62 @@ class Session {
   bool Ready() const { return builder_.has_value(); }
   bool Failed() const { return !context_ || builder_->Failed(); }
 
-  // `head` holds the first bytes, from which libxml2 tells the encoding;
-  // `utf16` instead forces UTF-16LE, whatever the document declares.
-  bool Begin(const char* head, int size, bool utf16) {
+  // Starts on the first chunk of a stream, whose first bytes tell libxml2
+  // the encoding.
+  bool Begin(const char* data, std::size_t size) {
+    head_ = ReadHead(Bytes(data), size);
+    builder_->SetEncoding(EncodingName(head_));
+    if (ReadAsUtf8(head_)) utf8_.emplace(head_.bomBytes);
+    Count(data, size);
+    std::size_t good = Checked(data, size);
+    std::size_t given = good >= 4 ? 4 : 0;
+    if (!Create(data, static_cast<int>(given), false)) return false;
+    std::string conflict = BomConflict(head_);
+    if (!conflict.empty()) {
+      builder_->Refuse(ParserErrorCode(XML_ERR_INVALID_ENCODING), conflict, 1, head_.encodingColumn);
+      return true;
+    }
+    Parse(data + given, good - given);
+    return true;
+  }
+
+  // Starts on UTF-16LE text, whatever encoding it declares.
+  bool BeginText() {
+    head_.family = Family::Utf16LE;
+    builder_->SetEncoding("UTF-16");
+    return Create(nullptr, 0, true);
+  }
+
+  void Push(const char* data, std::size_t size) {
+    if (Failed()) return;
+    Count(data, size);
+    Parse(data, Checked(data, size));
+  }
+
+  void ReadFailed(HRESULT hr) { builder_->ReadFailed(hr); }
+
+  ParseOutcome Finish() {
+    ParseOutcome outcome;
+    if (!Ready() || !context_) {
+      outcome.outOfMemory = true;
+      outcome.error.code = E_OUTOFMEMORY;
+      outcome.error.reason = u"out of memory";
+      return outcome;
+    }
+    End();
+    builder_->Finish(Seen());
+    outcome.error = builder_->Error();
+    outcome.outOfMemory = builder_->OutOfMemory();
+    if (!builder_->Failed()) outcome.tree = std::move(tree_);
+    return outcome;
+  }
+
+ private:
+  static const unsigned char* Bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
+
+  bool Create(const char* head, int size, bool utf16) {
     xmlSAXHandler handler = MakeHandler();
-    context_.reset(xmlCreatePushParserCtxt(&handler, &*builder_, head, size, nullptr));
+    context_.reset(xmlCreatePushParserCtxt(&handler, &*builder_, size == 0 ? nullptr : head, size, nullptr));
     if (!context_) return false;
     int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf16 ? XML_PARSE_IGNORE_ENC : 0);
     xmlCtxtUseOptions(context_.get(), options);
@@ -668,38 +839,102 @@ class Session {
     return true;
   }
 
-  void Push(const char* data, std::size_t size) {
+  // Notes whether the document holds anything but its byte order mark and
+  // white space.
+  void Count(const char* data, std::size_t size) {
+    std::size_t skip = seen_ < head_.bomBytes ? std::min(size, head_.bomBytes - seen_) : 0;
+    seen_ += size;
+    if (!markup_) {
+      markup_ = std::any_of(data + skip, data + size, [](char c) { return !IsWhiteSpace(c) && c != '\0'; });
+    }
+  }
+
+  Content Seen() const {
+    if (seen_ <= head_.bomBytes) return Content::None;
+    return markup_ ? Content::Markup : Content::WhiteSpace;
+  }
+
+  // How many of the bytes may go to libxml2: those before a bad UTF-8
+  // sequence, which the builder is then told about.
+  std::size_t Checked(const char* data, std::size_t size) {
+    if (!utf8_) return size;
+    std::size_t good = utf8_->Check(Bytes(data), size);
+    if (utf8_->Failed()) failAfterParse_ = true;
+    return good;
+  }
+
+  void Parse(const char* data, std::size_t size) {
     while (size != 0 && !Failed()) {
-      int piece = static_cast<int>(std::min<std::size_t>(size, kChunkSize));
-      Check(xmlParseChunk(context_.get(), data, piece, 0));
-      data += piece;
-      size -= static_cast<std::size_t>(piece);
+      std::size_t taken = std::min<std::size_t>(size, kChunkSize);
+      if (heldBytes_ == 0) {
+        Give(data, taken);
+      } else {
+        taken = std::min(size, sizeof held_ - heldBytes_);
+        std::memcpy(held_ + heldBytes_, data, taken);
+        Give(held_, heldBytes_ + taken);
+      }
+      data += taken;
+      size -= taken;
     }
+    // What came before the bad sequence is parsed first: a fault there
+    // comes first.
+    if (failAfterParse_ && !Failed()) Flush();
+    if (failAfterParse_) builder_->NotUtf8(*utf8_);
   }
 
-  void ReadFailed(HRESULT hr) { builder_->ReadFailed(hr); }
-
-  ParseOutcome Finish() {
-    ParseOutcome outcome;
-    if (!Ready() || !context_) {
-      outcome.outOfMemory = true;
-      outcome.error.code = E_OUTOFMEMORY;
-      outcome.error.reason = u"Out of memory.";
-      return outcome;
+  // libxml2 parses what it held back for more input. A document that ends
+  // inside what libxml2 still waits for is not handed to libxml2's own end
+  // of input, which reports the first thing it finds missing there.
+  void End() {
+    if (Failed()) return;
+    if (utf8_ && !utf8_->End()) {
+      builder_->NotUtf8(*utf8_);
+      return;
     }
-    if (!builder_->Failed()) Check(xmlParseChunk(context_.get(), nullptr, 0, 1));
-    builder_->Finish();
-    outcome.error = builder_->Error();
-    outcome.outOfMemory = builder_->OutOfMemory();
-    if (!builder_->Failed()) outcome.tree = std::move(tree_);
-    return outcome;
+    Flush();
+    if (Failed()) return;
+    if (builder_->EndsEarly()) {
+      builder_->Unfinished(Seen());
+      return;
+    }
+    Check(xmlParseChunk(context_.get(), nullptr, 0, 1));
   }
 
- private:
+  // libxml2 misses a "]]>" in text that the end of its input splits, so a
+  // piece never ends in ']' while more may follow: up to two ']' units are
+  // held back and given with what follows.
+  void Give(const char* data, std::size_t size) {
+    std::size_t unit = UnitOf(head_.family);
+    std::size_t keep = 0;
+    while (unit != 0 && keep < 2 * unit && keep + unit <= size && IsBracket(data + size - keep - unit)) {
+      keep += unit;
+    }
+    Check(xmlParseChunk(context_.get(), data, static_cast<int>(size - keep), 0));
+    std::memmove(held_, data + size - keep, keep);
+    heldBytes_ = keep;
+  }
+
+  // Gives the held units, and lets libxml2 parse what it waited with.
+  void Flush() {
+    Check(xmlParseChunk(context_.get(), held_, static_cast<int>(heldBytes_), 0));
+    heldBytes_ = 0;
+  }
+
+  static std::size_t UnitOf(Family family) {
+    if (family == Family::Utf8) return 1;
+    return family == Family::Utf16LE || family == Family::Utf16BE ? 2 : 0;
+  }
+
+  bool IsBracket(const char* unit) const {
+    if (head_.family == Family::Utf16LE) return unit[0] == ']' && unit[1] == 0;
+    if (head_.family == Family::Utf16BE) return unit[0] == 0 && unit[1] == ']';
+    return unit[0] == ']';
+  }
+
   // A failure that libxml2 reported through no callback, such as input that
   // its decoder rejects, still ends the load.
   void Check(int code) {
-    if (code != 0 && !builder_->Failed()) builder_->Halted(code);
+    if (code != 0 && !builder_->Failed()) builder_->Halted();
   }
 
   // libxml2 is initialised before its error handlers are touched.
@@ -710,6 +945,14 @@ class Session {
   Ref<Tree> tree_;
   std::optional<Builder> builder_;
   std::unique_ptr<xmlParserCtxt, FreeContext> context_;
+  Head head_;
+  std::optional<Utf8Check> utf8_;
+  std::size_t seen_ = 0;
+  bool markup_ = false;
+  bool failAfterParse_ = false;
+  // Two held UTF-16 units and what follows them.
+  char held_[8] = {};
+  std::size_t heldBytes_ = 0;
 };
 
 // One Read; S_OK with the number of bytes, or the failing Read's code.
@@ -723,49 +966,45 @@ HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got
   return S_OK;
 }
 
+// Reads until the buffer of kChunkSize bytes is full or the stream ends.
+HRESULT Fill(ISequentialStream* stream, char* buffer, ULONG* have, bool* atEnd) {
+  *have = 0;
+  while (*have < kChunkSize) {
+    ULONG got = 0;
+    HRESULT hr = ReadSome(stream, buffer + *have, kChunkSize - *have, &got);
+    if (FAILED(hr)) return hr;
+    if (got == 0) {
+      *atEnd = true;
+      break;
+    }
+    *have += got;
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 ParseOutcome ParseStream(ISequentialStream* stream, const ParseOptions& options) {
   Session session(options);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
   if (!session.Ready() || !buffer) return session.Finish();
-  // libxml2 tells the encoding from the first four bytes, so those are
-  // gathered before the parser is made.
+  // A chunk that a failing Read cut short is not parsed.
   ULONG have = 0;
   bool atEnd = false;
-  HRESULT readResult = S_OK;
-  while (have < 4 && !atEnd) {
-    ULONG got = 0;
-    readResult = ReadSome(stream, buffer.get() + have, kChunkSize - have, &got);
-    if (FAILED(readResult)) break;
-    atEnd = got == 0;
-    have += got;
+  HRESULT hr = Fill(stream, buffer.get(), &have, &atEnd);
+  if (!session.Begin(buffer.get(), FAILED(hr) ? 0 : have)) return session.Finish();
+  while (SUCCEEDED(hr) && !atEnd && !session.Failed()) {
+    hr = Fill(stream, buffer.get(), &have, &atEnd);
+    if (SUCCEEDED(hr)) session.Push(buffer.get(), have);
   }
-  int head = have >= 4 ? 4 : 0;
-  if (!session.Begin(head == 0 ? nullptr : buffer.get(), head, false)) return session.Finish();
-  if (FAILED(readResult)) {
-    session.ReadFailed(readResult);
-    return session.Finish();
-  }
-  session.Push(buffer.get() + head, have - static_cast<ULONG>(head));
-  while (!atEnd && !session.Failed()) {
-    ULONG got = 0;
-    readResult = ReadSome(stream, buffer.get(), kChunkSize, &got);
-    if (FAILED(readResult)) {
-      session.ReadFailed(readResult);
-      break;
-    }
-    atEnd = got == 0;
-    session.Push(buffer.get(), got);
-  }
+  if (FAILED(hr)) session.ReadFailed(hr);
   return session.Finish();
 }
 
 ParseOutcome ParseText(std::u16string_view text, const ParseOptions& options) {
   static_assert(std::endian::native == std::endian::little, "BSTR text is handed over as UTF-16LE");
   Session session(options);
-  if (!session.Ready()) return session.Finish();
-  if (!session.Begin(nullptr, 0, true)) return session.Finish();
+  if (!session.Ready() || !session.BeginText()) return session.Finish();
   if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
   session.Push(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
   return session.Finish();

@@ -15,49 +15,6 @@
 namespace dom_test {
 namespace {
 
-// A stream that hands out at most `piece` bytes per Read and, optionally,
-// fails once `failAt` bytes have been read. It offers ISequentialStream
-// only.
-class TrickleStream final : public ISequentialStream {
- public:
-  TrickleStream(std::string data, ULONG piece, std::size_t failAt = std::string::npos,
-                HRESULT failure = STG_E_READFAULT)
-      : data_(std::move(data)), piece_(piece), failAt_(failAt), failure_(failure) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream)) return E_NOINTERFACE;
-    *object = static_cast<ISequentialStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
-    ++reads_;
-    if (read != nullptr) *read = 0;
-    if (position_ >= failAt_) return failure_;
-    std::size_t n = std::min<std::size_t>({size, piece_, data_.size() - position_, failAt_ - position_});
-    std::memcpy(buffer, data_.data() + position_, n);
-    position_ += n;
-    if (read != nullptr) *read = static_cast<ULONG>(n);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-
-  ULONG refs() const { return refs_; }
-  int reads() const { return reads_; }
-
- private:
-  std::string data_;
-  ULONG piece_;
-  std::size_t failAt_;
-  HRESULT failure_;
-  std::size_t position_ = 0;
-  ULONG refs_ = 1;
-  int reads_ = 0;
-};
-
 std::string RootText(IXMLDOMDocument2* document) {
   Ptr<IXMLDOMElement> root;
   if (document->get_documentElement(root.put()) != S_OK) return "(no root)";
@@ -66,7 +23,10 @@ std::string RootText(IXMLDOMDocument2* document) {
   VariantInit(&value);
   root->getAttribute(attribute.get(), &value);
   std::string text = TextOf(root.get());
-  if (value.vt == VT_BSTR) text += "|" + Utf8({value.bstrVal, SysStringLen(value.bstrVal)});
+  if (value.vt == VT_BSTR) {
+    text += '|';
+    text += Utf8({value.bstrVal, SysStringLen(value.bstrVal)});
+  }
   VariantClear(&value);
   return text;
 }
@@ -130,33 +90,13 @@ TEST_F(Encodings, LoadXmlIgnoresTheDeclaredEncoding) {
   }
 }
 
-TEST_F(Encodings, MalformedBytesDoNotLoad) {
-  const std::string kCases[] = {
-      "<r>\xC3\x28</r>",
-      "<r>\xED\xA0\x80</r>",
-      std::string("<r>a\0b</r>", 10),
-      std::string("<r a='\0'/>", 10),
-      "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>",
-      "<?xml version='1.0' encoding='no-such-encoding'?><r/>",
-  };
-  for (const std::string& bytes : kCases) {
-    SCOPED_TRACE(testing::PrintToString(bytes));
-    HRESULT hr = S_OK;
-    Ptr<IXMLDOMDocument2> document = Load(bytes, &hr);
-    EXPECT_EQ(hr, S_FALSE);
-    ParseErrorInfo error = ParseErrorOf(document.get());
-    EXPECT_LT(error.code, 0);
-    EXPECT_FALSE(error.reason.empty());
-  }
-}
-
 using Loading = DomTest;
 
 TEST_F(Loading, ParseErrorGivesReasonLineAndColumn) {
   Ptr<IXMLDOMDocument2> document = Load("<r>\n  <a></b>\n</r>");
   ParseErrorInfo error = ParseErrorOf(document.get());
   EXPECT_EQ(static_cast<std::uint32_t>(error.code), 0xC00CE000u | 76u);  // a tag mismatch
-  EXPECT_EQ(error.reason, "Opening and ending tag mismatch: a line 2 and b");
+  EXPECT_EQ(error.reason, "the end tag 'b' does not match the start tag 'a' on line 2");
   EXPECT_EQ(error.line, 2);
   EXPECT_EQ(error.linepos, 10);
 
@@ -202,15 +142,16 @@ TEST_F(Loading, ReadsSmallPiecesAndKeepsNoReference) {
 
 TEST_F(Loading, FailingReadEndsTheLoad) {
   const std::string kDocument = "<r>" + std::string(200000, 'x') + "</r>";
-  for (std::size_t failAt : {std::size_t{0}, std::size_t{2}, std::size_t{100000}}) {
-    SCOPED_TRACE(failAt);
-    TrickleStream stream(kDocument, 4096, failAt);
+  for (auto [piece, failAt] : {std::pair{4096u, std::size_t{0}}, std::pair{4096u, std::size_t{2}},
+                                std::pair{4096u, std::size_t{100000}}, std::pair{1u, std::size_t{100000}}}) {
+    SCOPED_TRACE(testing::Message() << failAt << " bytes in " << piece << "-byte Reads");
+    TrickleStream stream(kDocument, piece, failAt);
     Ptr<IXMLDOMDocument2> document = Load("<old/>");
     EXPECT_EQ(LoadStream(document.get(), &stream), S_FALSE);
     EXPECT_EQ(RootText(document.get()), "(no root)");
     ParseErrorInfo error = ParseErrorOf(document.get());
     EXPECT_EQ(error.code, STG_E_READFAULT);
-    EXPECT_EQ(error.reason, "The stream could not be read.");
+    EXPECT_EQ(error.reason, "the stream could not be read (Read answered 0x8003001E)");
     EXPECT_EQ(stream.refs(), 1u);
   }
 }

@@ -112,55 +112,5 @@ const TreeCase kTreeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Dom, TreeShape, testing::ValuesIn(kTreeCases),
                          [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
 
-struct BrokenCase {
-  const char* name;
-  std::string xml;
-  const char* reason;  // text that the reason contains, or null
-  std::uint32_t code = 0;  // the error code, when it is checked
-};
-
-class NotLoaded : public DomTestWithParam<BrokenCase> {};
-
-TEST_P(NotLoaded, ReportsTheFirstError) {
-  HRESULT hr = S_OK;
-  VARIANT_BOOL loaded = VARIANT_TRUE;
-  Ptr<IXMLDOMDocument2> document = Load(GetParam().xml, &hr, &loaded);
-  EXPECT_EQ(hr, S_FALSE);
-  EXPECT_EQ(loaded, VARIANT_FALSE);
-  Ptr<IXMLDOMElement> root;
-  EXPECT_EQ(document->get_documentElement(root.put()), S_FALSE);
-  EXPECT_FALSE(root);
-  ParseErrorInfo error = ParseErrorOf(document.get());
-  EXPECT_LT(error.code, 0);
-  EXPECT_EQ(static_cast<std::uint32_t>(error.code) & 0xFFFFF000u, 0xC00CE000u);
-  EXPECT_FALSE(error.reason.empty());
-  EXPECT_NE(error.reason.back(), '\n');
-  if (GetParam().code != 0) {
-    EXPECT_EQ(static_cast<std::uint32_t>(error.code), GetParam().code);
-  }
-  if (GetParam().reason != nullptr) {
-    EXPECT_NE(error.reason.find(GetParam().reason), std::string::npos) << error.reason;
-  }
-}
-
-const BrokenCase kBrokenCases[] = {
-    {"UndeclaredElementPrefix", "<r><p:e/></r>", "Namespace prefix p"},
-    {"UndeclaredAttributePrefix", "<r p:a='1'/>", "Namespace prefix p"},
-    {"DuplicateAttribute", "<r a='1' a='2'/>", "redefined"},
-    {"DuplicateNamespacedAttribute", "<r xmlns:p='u' xmlns:q='u' p:a='1' q:a='2'/>", "redefined"},
-    {"MismatchedTags", "<r><a></b></r>", "mismatch"},
-    {"Empty", "", nullptr},
-    {"OnlyAComment", "<!--c-->", nullptr},
-    {"Unclosed", "<r><a>", nullptr},
-    {"TrailingContent", "<r/><s/>", nullptr},
-    {"UndefinedEntity", "<r>&nbsp;</r>", "nbsp"},
-    {"Doctype", "<!DOCTYPE r><r/>", "DTD is prohibited.", 0xC00CE06Fu},
-    {"DoctypeWithInternalSubset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", "DTD is prohibited.", 0xC00CE06Fu},
-    {"NamespaceError", "<r><p:e/></r>", nullptr, 0xC00CE0C9u},
-};
-
-INSTANTIATE_TEST_SUITE_P(Dom, NotLoaded, testing::ValuesIn(kBrokenCases),
-                         [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
-
 }  // namespace
 }  // namespace dom_test

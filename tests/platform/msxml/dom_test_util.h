@@ -1,11 +1,14 @@
 // Helpers of the DOM tests: a small interface pointer, loading a document
-// from bytes through a memory stream, and a text dump of a tree.
+// from bytes through a memory stream or one that reads in small pieces, and
+// a text dump of a tree.
 #pragma once
 
 #include <windows.h>
 #include <msxml6.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,6 +72,49 @@ class Bstr {
 
  private:
   BSTR b_ = nullptr;
+};
+
+// A stream that hands out at most `piece` bytes per Read and, optionally,
+// fails once `failAt` bytes have been read. It offers ISequentialStream
+// only.
+class TrickleStream final : public ISequentialStream {
+ public:
+  TrickleStream(std::string data, ULONG piece, std::size_t failAt = std::string::npos,
+                HRESULT failure = STG_E_READFAULT)
+      : data_(std::move(data)), piece_(piece), failAt_(failAt), failure_(failure) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    ++reads_;
+    if (read != nullptr) *read = 0;
+    if (position_ >= failAt_) return failure_;
+    std::size_t n = std::min<std::size_t>({size, piece_, data_.size() - position_, failAt_ - position_});
+    std::memcpy(buffer, data_.data() + position_, n);
+    position_ += n;
+    if (read != nullptr) *read = static_cast<ULONG>(n);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+  ULONG refs() const { return refs_; }
+  int reads() const { return reads_; }
+
+ private:
+  std::string data_;
+  ULONG piece_;
+  std::size_t failAt_;
+  HRESULT failure_;
+  std::size_t position_ = 0;
+  ULONG refs_ = 1;
+  int reads_ = 0;
 };
 
 std::string Utf8(std::u16string_view text);

@@ -1,0 +1,592 @@
+#include "dom_reason.h"
+
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qo::dom {
+namespace {
+
+// Names quoted in a reason are cut to this many bytes.
+constexpr std::size_t kLongestQuotedName = 200;
+
+// How libxml2's errors read. Several faults share a code, told apart by the
+// start of libxml2's message; the first entry that fits is taken, and an
+// entry whose text names a value that the error lacks does not fit. In the
+// texts, {1} {2} {3} are libxml2's strings, {qname} is {1}:{2} or {1},
+// {char} the character in int1, {open} and {line} the innermost open element
+// and the line of its start tag, {end} the end tag as written, {misplaced}
+// what stands where the parser stopped, {limit} and {namelimit} libxml2's
+// size limits, {encoding} the document's encoding, {quoted} the part of
+// libxml2's message in quotes.
+struct Wording {
+  int code;
+  std::string_view when;
+  std::string_view text;
+  bool third = false;  // fits only errors that carry a third string
+};
+
+constexpr Wording kWordings[] = {
+    {XML_ERR_INTERNAL_ERROR, "internal error: detected an error in element content", "{misplaced}"},
+    {XML_ERR_NO_MEMORY, "", "out of memory"},
+    {XML_ERR_DOCUMENT_EMPTY, "", "{misplaced}"},
+    {XML_ERR_DOCUMENT_END, "", "{misplaced}"},
+    {XML_ERR_INVALID_HEX_CHARREF, "", "a character reference '&#x...;' holds something other than hexadecimal digits"},
+    {XML_ERR_INVALID_DEC_CHARREF, "", "a character reference '&#...;' holds something other than decimal digits"},
+    {XML_ERR_INVALID_CHARREF, "", "a character reference is not valid"},
+    {XML_ERR_INVALID_CHAR, "xmlParseCharRef", "a character reference names {char}, which XML does not allow"},
+    {XML_ERR_INVALID_CHAR, "invalid character in attribute value",
+     "an attribute value holds a character that XML does not allow"},
+    {XML_ERR_INVALID_CHAR, "Input is not proper UTF-8", "the document is not valid UTF-8"},
+    {XML_ERR_INVALID_CHAR, "", "the character {char} is not allowed in XML"},
+    {XML_ERR_ENTITYREF_SEMICOL_MISSING, "", "an entity reference is not closed with ';'"},
+    {XML_ERR_UNDECLARED_ENTITY, "", "the entity '&{1};' is not defined: only &lt; &gt; &amp; &quot; and &apos; are"},
+    {XML_ERR_UNKNOWN_ENCODING, "", "the encoding '{1}' that the XML declaration names is not supported"},
+    {XML_ERR_UNSUPPORTED_ENCODING, "", "the encoding '{1}' that the XML declaration names is not supported"},
+    {XML_ERR_LT_IN_ATTRIBUTE, "", "an attribute value holds '<': write &lt; instead"},
+    {XML_ERR_ATTRIBUTE_NOT_STARTED, "", "an attribute value is not in quotes"},
+    {XML_ERR_ATTRIBUTE_NOT_FINISHED, "AttValue length too long",
+     "an attribute value is longer than the limit of {limit} bytes"},
+    {XML_ERR_ATTRIBUTE_NOT_FINISHED, "", "an attribute value has no closing quote"},
+    {XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "", "the attribute '{1}' has no '=' and quoted value"},
+    {XML_ERR_ATTRIBUTE_REDEFINED, "", "the attribute '{qname}' appears twice in one start tag"},
+    {XML_NS_ERR_ATTRIBUTE_REDEFINED, "",
+     "the attribute '{1}' in the namespace '{2}' appears twice in one start tag"},
+    {XML_ERR_COMMENT_NOT_FINISHED, "Comment too big", "a comment is longer than the limit of {limit} bytes"},
+    {XML_ERR_COMMENT_NOT_FINISHED, "", "a comment is not closed with '-->'"},
+    {XML_ERR_HYPHEN_IN_COMMENT, "", "a comment holds '--', which may only end it"},
+    {XML_ERR_PI_NOT_FINISHED, "PI ", "the processing instruction '{1}' is longer than the limit of {limit} bytes"},
+    {XML_ERR_PI_NOT_FINISHED, "", "the processing instruction '{1}' is not closed with '?>'"},
+    {XML_ERR_PI_NOT_STARTED, "", "a processing instruction has no valid name"},
+    {XML_ERR_XMLDECL_NOT_FINISHED, "", "the XML declaration is not closed with '?>'"},
+    {XML_ERR_MISPLACED_CDATA_END, "", "the text holds ']]>', which may only end a CDATA section"},
+    {XML_ERR_CDATA_NOT_FINISHED, "", "a CDATA section is not closed with ']]>'"},
+    {XML_ERR_RESERVED_XML_NAME, "Invalid PI name",
+     "a processing instruction may not be named 'xml' in any mix of cases"},
+    {XML_ERR_RESERVED_XML_NAME, "",
+     "the XML declaration '<?xml ...?>' may only stand at the very start of the document"},
+    {XML_ERR_SPACE_REQUIRED, "attributes construct error", "an attribute must be followed by white space, '>' or '/>'"},
+    {XML_ERR_SPACE_REQUIRED, "", "white space is missing here"},
+    {XML_ERR_NAME_REQUIRED, "StartTag: invalid element name",
+     "'<' is not followed by a valid element name: write &lt; for a '<' in text"},
+    {XML_ERR_NAME_REQUIRED, "error parsing attribute name",
+     "a start tag is not closed with '>', or holds an attribute name that is not valid"},
+    {XML_ERR_NAME_REQUIRED, "xmlParseEntityRef: no name",
+     "'&' is not followed by an entity name: write &amp; for a '&' in text"},
+    {XML_ERR_GT_REQUIRED, "Couldn't find end of Start Tag", "the start tag '{1}' is not closed with '>'"},
+    {XML_ERR_GT_REQUIRED, "", "an end tag is not closed with '>'"},
+    {XML_ERR_TAG_NAME_MISMATCH, "", "the end tag '{end}' does not match the start tag '{open}' on line {line}"},
+    {XML_ERR_TAG_NOT_FINISHED, "", "the document ends inside the element '{open}' opened on line {line}"},
+    {XML_ERR_STANDALONE_VALUE, "", "standalone in the XML declaration must be 'yes' or 'no'"},
+    {XML_ERR_ENCODING_NAME, "", "the XML declaration names no valid encoding"},
+    {XML_ERR_INVALID_ENCODING, "Document labelled UTF-16",
+     "the XML declaration names UTF-16, but the document is not UTF-16"},
+    {XML_ERR_INVALID_ENCODING, "", "the document's bytes are not valid in {encoding}"},
+    {XML_ERR_VERSION_MISSING, "", "the XML declaration has no version"},
+    {XML_ERR_UNKNOWN_VERSION, "", "the XML version '{1}' is not supported: only 1.0 is"},
+    {XML_ERR_NAME_TOO_LONG, "", "a name is longer than the limit of {namelimit} bytes"},
+    {XML_NS_ERR_UNDEFINED_NAMESPACE, "", "the prefix '{1}' of the attribute '{1}:{2}' is not declared", true},
+    {XML_NS_ERR_UNDEFINED_NAMESPACE, "", "the prefix '{1}' of the element '{1}:{2}' is not declared"},
+    {XML_NS_ERR_QNAME, "", "the name beginning '{quoted}' is not a valid qualified name"},
+    {XML_NS_ERR_XML_NAMESPACE, "xmlns:", "the prefix '{1}' is bound to an empty namespace name"},
+    {XML_NS_ERR_XML_NAMESPACE, "xml namespace prefix mapped to wrong URI",
+     "the prefix 'xml' may only be bound to http://www.w3.org/XML/1998/namespace"},
+};
+
+// What stands where the parser stopped, told by its first characters. A
+// shorter rest that could begin one of them counts as it from three
+// characters on. Each ends with its closer; text ends where markup follows.
+enum class Kind { Nothing, Text, Doctype, Comment, Cdata, Instruction, EndTag, Declaration, StartTag };
+
+struct Opening {
+  std::string_view start;
+  Kind kind;
+  std::string_view closer;
+};
+
+constexpr Opening kOpenings[] = {
+    {"<!DOCTYPE", Kind::Doctype, ">"}, {"<!--", Kind::Comment, "-->"}, {"<![CDATA[", Kind::Cdata, "]]>"},
+    {"<?", Kind::Instruction, "?>"},   {"</", Kind::EndTag, ">"},      {"<!", Kind::Declaration, ">"},
+    {"<", Kind::StartTag, ">"},
+};
+
+constexpr Opening kText = {"", Kind::Text, "<"};
+constexpr Opening kInsideCdata = {"", Kind::Cdata, "]]>"};
+
+constexpr std::size_t kPartialOpening = 3;
+// How far back a fault inside a DOCTYPE is traced to its "<!DOCTYPE".
+constexpr std::size_t kLongestDeclarationScan = 64 * 1024;
+
+// How an unfinished or misplaced construct reads, by where it stands; the
+// first entry that fits is taken. {name} is the tag's name, {root} the root
+// element.
+constexpr unsigned kAnywhere = 0;
+constexpr unsigned kBeforeRoot = 1u << static_cast<int>(Place::BeforeRoot);
+constexpr unsigned kInElement = 1u << static_cast<int>(Place::InElement);
+constexpr unsigned kAfterRoot = 1u << static_cast<int>(Place::AfterRoot);
+constexpr unsigned kOutside = kBeforeRoot | kAfterRoot;
+
+struct Placement {
+  Kind kind;
+  unsigned places;
+  std::string_view text;
+};
+
+const Placement kUnfinished[] = {
+    {Kind::Comment, kAnywhere, "the document ends inside a comment"},
+    {Kind::Cdata, kAnywhere, "the document ends inside a CDATA section"},
+    {Kind::Instruction, kAnywhere, "the document ends inside a processing instruction"},
+    {Kind::Declaration, kAnywhere, "the document ends inside a declaration"},
+    {Kind::StartTag, kAnywhere, "the document ends inside the start tag '{name}'"},
+    {Kind::StartTag, kAnywhere, "the document ends inside a start tag"},
+    {Kind::EndTag, kAnywhere, "the document ends inside the end tag '{name}'"},
+    {Kind::EndTag, kAnywhere, "the document ends inside an end tag"},
+    {Kind::Text, kBeforeRoot, "text is not allowed before the root element"},
+    {Kind::Text, kInElement, "the document ends inside the element '{open}' opened on line {line}"},
+    {Kind::Text, kAfterRoot, "text is not allowed after the root element '{root}'"},
+    {Kind::Nothing, kInElement, "the document ends inside the element '{open}' opened on line {line}"},
+};
+
+const Placement kMisplaced[] = {
+    {Kind::StartTag, kAfterRoot, "a second root element '{name}' follows the root element '{root}'"},
+    {Kind::EndTag, kOutside, "the end tag '{name}' has no start tag"},
+    {Kind::Text, kAfterRoot, "text is not allowed after the root element '{root}'"},
+    {Kind::Text, kBeforeRoot, "text is not allowed before the root element"},
+    {Kind::Cdata, kAfterRoot, "a CDATA section is not allowed after the root element '{root}'"},
+    {Kind::Cdata, kBeforeRoot, "a CDATA section is not allowed before the root element"},
+    // libxml2 reads nothing of a document shorter than four bytes.
+    {Kind::StartTag, kBeforeRoot, "the document ends inside the element '{name}' opened on line {here}"},
+    {Kind::Declaration, kInElement, "'<!' inside an element must begin a comment or a CDATA section"},
+    {Kind::Declaration, kOutside,
+     "'<!' outside the root element must begin a comment"},
+    // Only an unfinished comment or instruction stops the parser outside
+    // the root element.
+    {Kind::Comment, kOutside, "the document ends inside a comment"},
+    {Kind::Instruction, kOutside, "the document ends inside a processing instruction"},
+};
+
+constexpr std::string_view kHowEmpty[] = {
+    "the document is empty",
+    "the document holds only white space",
+    "the document has no root element",
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view Rest(const FaultSite& site) {
+  if (site.cur == nullptr || site.end == nullptr || site.end < site.cur) return {};
+  std::string_view rest(site.cur, static_cast<std::size_t>(site.end - site.cur));
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  return rest;
+}
+
+// The construct that `rest` begins; null when nothing is left.
+const Opening* OpeningOf(const FaultSite& site, std::string_view rest) {
+  if (site.inCdata) return &kInsideCdata;
+  if (rest.empty()) return nullptr;
+  for (const Opening& opening : kOpenings) {
+    if (rest.substr(0, opening.start.size()) == opening.start) return &opening;
+    if (rest.size() >= kPartialOpening && rest.size() < opening.start.size() &&
+        opening.start.substr(0, rest.size()) == rest) {
+      return &opening;
+    }
+  }
+  return &kText;
+}
+
+Kind KindOf(const FaultSite& site, std::string_view rest) {
+  const Opening* opening = OpeningOf(site, rest);
+  return opening == nullptr ? Kind::Nothing : opening->kind;
+}
+
+// Cuts a long name at a character boundary.
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kLongestQuotedName) return std::string(name);
+  std::size_t cut = kLongestQuotedName;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "...";
+}
+
+bool EndsName(char c) { return IsBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?'; }
+
+// The name of the tag that `rest` begins.
+std::string TagName(std::string_view rest) {
+  std::size_t start = rest.substr(0, 2) == "</" ? 2 : 1;
+  std::size_t stop = start;
+  while (stop < rest.size() && !EndsName(rest[stop])) ++stop;
+  return Quoted(rest.substr(start, stop - start));
+}
+
+// The end tag that the parser has just read, as written: it stops right
+// after the '>'.
+std::string EndTagBefore(const FaultSite& site) {
+  if (site.base == nullptr || site.cur == nullptr) return {};
+  const char* p = site.cur;
+  if (p > site.base && p[-1] == '>') --p;
+  while (p > site.base && IsBlank(p[-1])) --p;
+  const char* stop = p;
+  while (p > site.base && !EndsName(p[-1]) && static_cast<std::size_t>(stop - p) <= XML_MAX_NAME_LENGTH) --p;
+  if (p == stop || p - site.base < 2 || p[-1] != '/' || p[-2] != '<') return {};
+  return Quoted(std::string_view(p, static_cast<std::size_t>(stop - p)));
+}
+
+std::string CharacterName(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(value));
+  std::string name = text;
+  if (value == 0) return name + " (NUL)";
+  if (value < 0x20) return name + " (a control character)";
+  if (value >= 0xD800 && value <= 0xDFFF) return name + " (a surrogate)";
+  return name;
+}
+
+struct Value {
+  std::string_view key;
+  std::string text;
+};
+
+// Fills in the values that `text` names; empty when one of them is absent.
+std::string Expand(std::string_view text, const Value* values, std::size_t count) {
+  std::string out;
+  while (!text.empty()) {
+    std::size_t open = text.find('{');
+    std::size_t close = text.find('}', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    out.append(text.substr(0, open));
+    std::string_view key = text.substr(open + 1, close - open - 1);
+    const Value* value = std::find_if(values, values + count, [&](const Value& v) { return v.key == key; });
+    if (value == values + count || value->text.empty()) return {};
+    out += value->text;
+    text.remove_prefix(close + 1);
+  }
+  out.append(text);
+  return out;
+}
+
+template <std::size_t N>
+std::string Expand(std::string_view text, const Value (&values)[N]) {
+  return Expand(text, values, N);
+}
+
+bool Fits(const Placement& placement, Kind kind, Place place) {
+  if (placement.kind != kind) return false;
+  return placement.places == kAnywhere || (placement.places & (1u << static_cast<int>(place))) != 0;
+}
+
+template <std::size_t N>
+std::string Placed(const Placement (&table)[N], const FaultSite& site) {
+  std::string_view rest = Rest(site);
+  Kind kind = KindOf(site, rest);
+  std::string name = kind == Kind::StartTag || kind == Kind::EndTag ? TagName(rest) : std::string();
+  const Value values[] = {
+      {"name", name},
+      {"open", Quoted(site.open)},
+      {"line", std::to_string(site.openLine)},
+      {"root", Quoted(site.root)},
+      {"here", std::to_string(site.line)},
+  };
+  for (const Placement& placement : table) {
+    if (!Fits(placement, kind, site.place)) continue;
+    std::string text = Expand(placement.text, values);
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::string Misplaced(const FaultSite& site) { return Placed(kMisplaced, site); }
+
+std::string Text(const char* text) { return text == nullptr ? std::string() : Quoted(text); }
+
+std::string InQuotes(std::string_view message) {
+  std::size_t first = message.find('\'');
+  std::size_t last = message.rfind('\'');
+  if (first == std::string_view::npos || last <= first + 1) return {};
+  return Quoted(message.substr(first + 1, last - first - 1));
+}
+
+// The '<' that begins the markup that the parser is in, or null.
+const char* MarkupStart(const FaultSite& site) {
+  if (site.base == nullptr || site.cur == nullptr) return nullptr;
+  const char* p = site.cur;
+  while (p > site.base && static_cast<std::size_t>(site.cur - p) < kLongestDeclarationScan) {
+    if (*--p == '<') return p;
+  }
+  return nullptr;
+}
+
+std::string Worded(const Wording& wording, const xmlError& error, const FaultSite& site) {
+  std::string qname = Text(error.str1);
+  if (error.str2 != nullptr && !qname.empty()) qname += ":" + Text(error.str2);
+  bool misplaced = wording.text.find("{misplaced}") != std::string_view::npos;
+  const Value values[] = {
+      {"1", Text(error.str1)},
+      {"2", Text(error.str2)},
+      {"3", Text(error.str3)},
+      {"qname", qname},
+      {"char", CharacterName(error.int1)},
+      {"open", Quoted(site.open)},
+      {"line", std::to_string(site.openLine)},
+      {"end", EndTagBefore(site)},
+      {"misplaced", misplaced ? Misplaced(site) : std::string()},
+      {"limit", std::to_string(XML_MAX_TEXT_LENGTH)},
+      {"namelimit", std::to_string(XML_MAX_NAME_LENGTH)},
+      {"encoding", site.encoding},
+      {"quoted", InQuotes(error.message == nullptr ? "" : error.message)},
+  };
+  return Expand(wording.text, values);
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (char c : text) {
+    bool space = static_cast<unsigned char>(c) < 0x20;
+    if (space && (line.empty() || line.back() == ' ')) continue;
+    line += space ? ' ' : c;
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == ':')) line.pop_back();
+  return line;
+}
+
+std::string ReasonFor(const xmlError& error, const FaultSite& site) {
+  std::string_view message = error.message == nullptr ? "" : error.message;
+  for (const Wording& wording : kWordings) {
+    if (wording.code != error.code || message.substr(0, wording.when.size()) != wording.when) continue;
+    if (wording.third && error.str3 == nullptr) continue;
+    std::string reason = Worded(wording, error, site);
+    if (!reason.empty()) return reason;
+  }
+  return OneLine(message);
+}
+
+bool EndsInside(const FaultSite& site) {
+  std::string_view rest = Rest(site);
+  const Opening* opening = OpeningOf(site, rest);
+  if (opening == nullptr) return site.place != Place::AfterRoot;
+  return rest.find(opening->closer, opening->start.size()) == std::string_view::npos;
+}
+
+std::string UnfinishedReason(const FaultSite& site, Content content) {
+  bool nothing = KindOf(site, Rest(site)) == Kind::Nothing;
+  if (content == Content::None || (site.place == Place::BeforeRoot && nothing)) {
+    return std::string(kHowEmpty[static_cast<int>(content)]);
+  }
+  std::string reason = Placed(kUnfinished, site);
+  return reason.empty() ? "the document ends before its root element closes" : reason;
+}
+
+// A fault inside a DOCTYPE, or one that libxml2 finds where a DOCTYPE
+// stands, is a DOCTYPE all the same.
+bool DoctypeAt(const FaultSite& site) {
+  if (KindOf(site, Rest(site)) == Kind::Doctype) return true;
+  const char* start = MarkupStart(site);
+  return start != nullptr &&
+         std::string_view(start, static_cast<std::size_t>(site.end - start)).substr(0, 9) == "<!DOCTYPE";
+}
+
+// --- UTF-8 ---
+
+bool Utf8Check::Begin(unsigned char lead) {
+  struct Lead {
+    unsigned char first, last;
+    int need;
+    unsigned char low, high;  // the range of the byte after the lead
+  };
+  static constexpr Lead kLeads[] = {
+      {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+      {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+      {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+  };
+  start_ = offset_;
+  lead_ = lead;
+  startColumn_ = column_;
+  for (const Lead& l : kLeads) {
+    if (lead >= l.first && lead <= l.last) {
+      need_ = l.need;
+      low_ = l.low;
+      high_ = l.high;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
+  if (failed_) return 0;
+  std::uint64_t first = offset_;
+  for (std::size_t i = 0; i < size; ++i, ++offset_) {
+    unsigned char byte = data[i];
+    if (need_ == 0 && byte < 0x80) {
+      if (byte == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+      continue;
+    }
+    bool good = need_ == 0 ? Begin(byte) : byte >= low_ && byte <= high_;
+    if (!good) {
+      Fail();
+      return start_ > first ? static_cast<std::size_t>(start_ - first) : 0;
+    }
+    if (need_ != 0 && start_ != offset_) {
+      low_ = 0x80;
+      high_ = 0xBF;
+      if (--need_ == 0 && offset_ >= bom_) ++column_;
+    }
+  }
+  return size;
+}
+
+bool Utf8Check::End() {
+  if (need_ != 0 && !failed_) Fail();
+  return !failed_;
+}
+
+std::string Utf8Check::Reason() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "the document is not valid UTF-8: bad byte 0x%02X at offset %llu",
+                static_cast<unsigned>(lead_), static_cast<unsigned long long>(start_));
+  return text;
+}
+
+// --- The first bytes ---
+
+namespace {
+
+struct Mark {
+  std::string_view bytes;
+  Family family;
+  bool bom;
+};
+
+// Byte order marks, then the signatures of "<?" in the encodings that
+// libxml2 tells apart without one.
+constexpr Mark kMarks[] = {
+    {"\xEF\xBB\xBF", Family::Utf8, true},
+    {std::string_view("\xFF\xFE\0\0", 4), Family::Other, true},
+    {"\xFF\xFE", Family::Utf16LE, true},
+    {"\xFE\xFF", Family::Utf16BE, true},
+    {std::string_view("\0\0\0<", 4), Family::Other, false},
+    {std::string_view("<\0\0\0", 4), Family::Other, false},
+    {std::string_view("<\0?\0", 4), Family::Utf16LE, false},
+    {std::string_view("\0<\0?", 4), Family::Utf16BE, false},
+    {"\x4C\x6F\xA7\x94", Family::Other, false},
+};
+
+// The declared names that agree with each byte order mark, compared
+// ignoring case. A UTF-16 document declared as UTF-8 is read by its mark,
+// as libxml2 and the platform's parser both read it; any other name would
+// switch libxml2 to another decoder inside the document.
+struct BomNames {
+  Family family;
+  std::string_view label;
+  std::string_view names[5];
+};
+
+constexpr BomNames kBomNames[] = {
+    {Family::Utf8, "UTF-8", {}},  // any spelling of UTF-8: NamesUtf8
+    {Family::Utf16LE, "UTF-16LE", {"UTF-16", "UTF16", "UTF-16LE", "UTF-8", "UTF8"}},
+    {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
+};
+
+constexpr std::size_t kLongestDeclaration = 1024;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+           return upper(x) == upper(y);
+         });
+}
+
+// UTF-8 under any of the spellings that libxml2 or iconv take for it.
+bool NamesUtf8(std::string_view name) {
+  std::string bare;
+  for (char c : name) {
+    if (c != '-' && c != '_') bare += c;
+  }
+  return SameName(bare, "UTF8");
+}
+
+// The ASCII characters at the start of the document, after the byte order
+// mark, decoded as its family says.
+std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& head) {
+  std::string text;
+  std::size_t width = head.family == Family::Utf16LE || head.family == Family::Utf16BE ? 2 : 1;
+  for (std::size_t i = head.bomBytes; i + width <= size && text.size() < kLongestDeclaration; i += width) {
+    unsigned value = data[i];
+    if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
+    if (value == 0 || value >= 0x80) break;
+    text += static_cast<char>(value);
+  }
+  return text;
+}
+
+// Finds encoding="..." in the XML declaration at the start of `text`.
+void ReadDeclaration(std::string_view text, Head& head) {
+  if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !IsBlank(text[5])) return;
+  std::size_t close = text.find("?>");
+  if (close == std::string_view::npos) return;
+  std::string_view declaration = text.substr(0, close);
+  std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos || !IsBlank(declaration[at - 1])) return;
+  std::size_t i = at + 8;
+  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
+  if (i >= declaration.size() || declaration[i] != '=') return;
+  ++i;
+  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
+  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return;
+  std::size_t end = declaration.find(declaration[i], i + 1);
+  if (end == std::string_view::npos) return;
+  head.declared = true;
+  head.encoding = std::string(declaration.substr(i + 1, end - i - 1));
+  head.encodingColumn = static_cast<long>(i + 2);
+}
+
+}  // namespace
+
+Head ReadHead(const unsigned char* data, std::size_t size) {
+  Head head;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const Mark& mark : kMarks) {
+    if (bytes.substr(0, mark.bytes.size()) != mark.bytes) continue;
+    head.family = mark.family;
+    head.bom = mark.bom;
+    head.bomBytes = mark.bom ? mark.bytes.size() : 0;
+    break;
+  }
+  if (head.family != Family::Other) ReadDeclaration(AsciiStart(data, size, head), head);
+  return head;
+}
+
+std::string BomConflict(const Head& head) {
+  if (!head.bom || !head.declared) return {};
+  if (head.family == Family::Utf8 && NamesUtf8(head.encoding)) return {};
+  for (const BomNames& entry : kBomNames) {
+    if (entry.family != head.family) continue;
+    for (std::string_view name : entry.names) {
+      if (!name.empty() && SameName(name, head.encoding)) return {};
+    }
+    return OneLine("the byte order mark says " + std::string(entry.label) +
+                   ", but the XML declaration names the encoding '" + Quoted(head.encoding) + "'");
+  }
+  return {};
+}
+
+bool ReadAsUtf8(const Head& head) {
+  return head.family == Family::Utf8 && (!head.declared || NamesUtf8(head.encoding));
+}
+
+std::string EncodingName(const Head& head) {
+  if (head.declared) return Quoted(head.encoding);
+  for (const BomNames& entry : kBomNames) {
+    if (entry.family == head.family) return std::string(entry.label);
+  }
+  return "its encoding";
+}
+
+}  // namespace qo::dom

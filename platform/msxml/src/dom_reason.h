@@ -1,0 +1,114 @@
+// Why a document does not load, in one line of plain words: libxml2's
+// errors worded through a table, and the faults that the DOM finds itself
+// (how the document ends, its first bytes, its UTF-8).
+#pragma once
+
+#include <libxml/xmlerror.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qo::dom {
+
+// Where the parser stands in the document's structure.
+enum class Place { BeforeRoot, InElement, AfterRoot };
+
+// What the builder and the parser's input tell about the point of a fault.
+struct FaultSite {
+  Place place = Place::BeforeRoot;
+  std::string open;      // the innermost open element, as written
+  long openLine = 0;     // the line of its start tag
+  std::string root;      // the root element, once it has closed
+  std::string encoding;  // the encoding the document is read in
+  bool inCdata = false;  // the parser stopped inside a CDATA section
+  long line = 0;         // where the parser stands
+  // The parser's decoded input around the point where it stopped.
+  const char* base = nullptr;
+  const char* cur = nullptr;
+  const char* end = nullptr;
+};
+
+// How much a document that ends before its root element holds.
+enum class Content { None, WhiteSpace, Markup };
+
+// The reason for an error that libxml2 reports.
+std::string ReasonFor(const xmlError& error, const FaultSite& site);
+// True when the document ends inside what stands where the parser stopped:
+// its closer, or the markup after a text, is missing. libxml2 waits for
+// these before it reads on, for a document that has ended as for one with a
+// fault, which it reports only at the end of the input.
+bool EndsInside(const FaultSite& site);
+// The reason for a document that ends before its root element closes.
+std::string UnfinishedReason(const FaultSite& site, Content content);
+// True when a DOCTYPE stands where the parser stopped.
+bool DoctypeAt(const FaultSite& site);
+// `text` with line ends and tabs made spaces, and no trailing white space
+// or colon.
+std::string OneLine(std::string_view text);
+
+// Checks a stream as UTF-8 piece by piece, and finds the first byte that
+// does not belong to a well-formed sequence (overlong forms, surrogates and
+// values above U+10FFFF included), with its line and column as the parser
+// counts them: lines by '\n', columns by characters, the byte order mark
+// not counted.
+class Utf8Check {
+ public:
+  explicit Utf8Check(std::size_t bomBytes) : bom_(bomBytes) {}
+
+  // Checks the next `size` bytes of the stream. Answers how many of them
+  // come before the first bad sequence: `size` while all is well.
+  std::size_t Check(const unsigned char* data, std::size_t size);
+  // At the end of the stream: false when it ends inside a sequence.
+  bool End();
+
+  bool Failed() const { return failed_; }
+  std::string Reason() const;
+  long Line() const { return line_; }
+  long Column() const { return startColumn_; }
+  std::uint64_t Offset() const { return start_; }
+
+ private:
+  bool Begin(unsigned char lead);
+  void Fail() { failed_ = true; }
+
+  std::size_t bom_;
+  std::uint64_t offset_ = 0;  // of the next byte
+  long line_ = 1;
+  long column_ = 1;  // of the next character
+  int need_ = 0;     // continuation bytes still expected
+  unsigned char low_ = 0x80;
+  unsigned char high_ = 0xBF;
+  // The sequence in progress, or the bad one.
+  std::uint64_t start_ = 0;
+  unsigned char lead_ = 0;
+  long startColumn_ = 1;
+  bool failed_ = false;
+};
+
+// The encoding families that the first bytes of a document can show.
+enum class Family { Utf8, Utf16LE, Utf16BE, Other };
+
+// What the first bytes of a document say: its byte order mark and the
+// encoding that its XML declaration names.
+struct Head {
+  std::size_t bomBytes = 0;
+  bool bom = false;
+  Family family = Family::Utf8;
+  bool declared = false;     // the declaration names an encoding
+  std::string encoding;      // as named there
+  long encodingColumn = 0;   // where the name starts, 1-based
+};
+
+Head ReadHead(const unsigned char* data, std::size_t size);
+// The reason why the byte order mark and the declared encoding disagree,
+// or empty when they do not.
+std::string BomConflict(const Head& head);
+// True when the document is read as UTF-8: no other byte order mark or
+// signature, and no other declared encoding.
+bool ReadAsUtf8(const Head& head);
+// The name of the encoding that the document is read in.
+std::string EncodingName(const Head& head);
+
+}  // namespace qo::dom

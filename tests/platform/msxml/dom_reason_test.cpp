@@ -1,0 +1,293 @@
+// Why a document does not load: the reason, place and code of each fault,
+// the same whether the stream's Read hands over the whole document or 1, 2,
+// 3 or 4 bytes at a time.
+#include "dom_fixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace dom_test {
+namespace {
+
+struct Fault {
+  const char* name;
+  std::string bytes;
+  const char* reason;
+  LONG line;
+  LONG column;
+  std::uint32_t code = 0;  // checked when given
+  bool asText = false;     // loadXML of the same characters answers the same
+};
+
+std::string Utf16Le(std::string_view ascii) {
+  std::string bytes;
+  for (char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+constexpr std::uint32_t kEnded = 0xC00CE005u;
+constexpr std::uint32_t kNotUtf8 = 0xC00CE009u;
+constexpr std::uint32_t kBadEncoding = 0xC00CE051u;
+constexpr std::uint32_t kDoctype = 0xC00CE06Fu;
+const std::string kBomUtf16Le = "\xFF\xFE";
+const std::string kBomUtf8 = "\xEF\xBB\xBF";
+const char kMismatchAB[] = "the end tag 'b' does not match the start tag 'a' on line 2";
+const char kNoEntityName[] = "'&' is not followed by an entity name: write &amp; for a '&' in text";
+
+const Fault kFaults[] = {
+    // What the document as a whole lacks.
+    {"Empty", "", "the document is empty", 1, 1, kEnded, true},
+    {"OnlyAByteOrderMark", kBomUtf8, "the document is empty", 1, 1, kEnded},
+    {"OnlyWhiteSpace", "  \n\t ", "the document holds only white space", 2, 3, kEnded, true},
+    {"OnlyAComment", "<!--c-->", "the document has no root element", 1, 9, kEnded, true},
+    {"OnlyTheDeclaration", "<?xml version='1.0'?>", "the document has no root element", 1, 22, kEnded, true},
+    // Where a document ends early.
+    {"ShorterThanFourBytes", "<r", "the document ends inside the start tag 'r'", 1, 3, kEnded, true},
+    {"EndsInAStartTag", "<r>\n<a b='1", "the document ends inside the start tag 'a'", 2, 8, kEnded, true},
+    {"EndsInAName", "<r>\n<psf:Fe", "the document ends inside the start tag 'psf:Fe'", 2, 8, kEnded},
+    {"EndsInAnEndTag", "<r>\n<a></a", "the document ends inside the end tag 'a'", 2, 7, kEnded},
+    {"EndsInContent", "<psf:r xmlns:psf='u'>\n  <psf:Feature>\n  text",
+     "the document ends inside the element 'psf:Feature' opened on line 2", 3, 7, kEnded, true},
+    {"RootNotClosed", "<r>\n<a></a>", "the document ends inside the element 'r' opened on line 1", 2, 8, kEnded, true},
+    {"EndsInAComment", "<r><!-- x</r>", "the document ends inside a comment", 1, 14, kEnded, true},
+    {"EndsInACommentAfterTheRoot", "<r/><!-- x", "the document ends inside a comment", 1, 11, kEnded},
+    {"EndsInACdataSection", "<r><![CDATA[x</r>", "the document ends inside a CDATA section", 1, 18, kEnded, true},
+    {"EndsInAnInstruction", "<r><?pi x", "the document ends inside a processing instruction", 1, 10, kEnded},
+    {"EndsInAReference", "<r>&amp", "the document ends inside the element 'r' opened on line 1", 1, 8, kEnded},
+    {"EndsInUtf16", kBomUtf16Le + Utf16Le("<r>\n<a>"), "the document ends inside the element 'a' opened on line 2",
+     2, 4, kEnded},
+    // Tags, and what may stand outside the root element.
+    {"UnclosedStartTag", "<r>\n<a\n</r>",
+     "a start tag is not closed with '>', or holds an attribute name that is not valid", 3, 1, 0, true},
+    {"MismatchedEndTag", "<psf:PrintTicket xmlns:psf='u'>\n  <psf:Feature name='x'>\n</psf:PrintTicket>",
+     "the end tag 'psf:PrintTicket' does not match the start tag 'psf:Feature' on line 2", 3, 19, 0xC00CE04Cu,
+     true},
+    {"MismatchedEndTagUnprefixed", "<r>\n  <a></b>\n</r>", kMismatchAB, 2, 10, 0, true},
+    {"MismatchAfterAStartTagOnLines", "<r>\n<a\n b='1'\n>\n</b></r>", kMismatchAB, 5, 5, 0, true},
+    {"MismatchAfterCrLf", "<r>\r\n<a>\r\n</b></r>", kMismatchAB, 3, 5, 0, true},
+    {"MismatchInUtf16", kBomUtf16Le + Utf16Le("<r>\n<a></b></r>"), kMismatchAB, 2, 8},
+    {"MismatchPastTheFirstChunk", "<r>" + std::string(70000, 'x') + "\n<a></b></r>", kMismatchAB, 2, 8},
+    {"EndTagWithoutStart", "<r/></r>", "the end tag 'r' has no start tag", 1, 5, kEnded, true},
+    {"EndTagNotClosed", "<r></r x>", "an end tag is not closed with '>'", 1, 8, 0, true},
+    {"TwoRootElements", "<r/>\n<s/>", "a second root element 's' follows the root element 'r'", 2, 1, kEnded, true},
+    {"TextBeforeTheRoot", "hello<r/>", "text is not allowed before the root element", 1, 1, 0xC00CE004u, true},
+    {"TextAfterTheRoot", "<r/>\nhello", "text is not allowed after the root element 'r'", 2, 1, kEnded, true},
+    {"CdataAfterTheRoot", "<r/><![CDATA[x]]>", "a CDATA section is not allowed after the root element 'r'", 1, 5,
+     kEnded, true},
+    {"BadElementName", "<1r/>", "'<' is not followed by a valid element name: write &lt; for a '<' in text", 1, 2, 0,
+     true},
+    {"LessThanInText", "<r>a < b</r>", "'<' is not followed by a valid element name: write &lt; for a '<' in text", 1,
+     7, 0, true},
+    // References and characters.
+    {"UnknownEntity", "<r>\n&foo;</r>",
+     "the entity '&foo;' is not defined: only &lt; &gt; &amp; &quot; and &apos; are", 2, 6, 0, true},
+    {"UnknownEntityInAttribute", "<r a='&foo;'/>",
+     "the entity '&foo;' is not defined: only &lt; &gt; &amp; &quot; and &apos; are", 1, 12, 0, true},
+    {"BareAmpersand", "<r>a & b</r>", kNoEntityName, 1, 7, 0, true},
+    {"LoneAmpersand", "<r>&</r>", kNoEntityName, 1, 5, 0, true},
+    {"AmpersandInAttribute", "<r a='a & b'/>", kNoEntityName, 1, 10, 0, true},
+    {"ReferenceWithoutSemicolon", "<r>&foo</r>", "an entity reference is not closed with ';'", 1, 8, 0, true},
+    {"CharacterReferenceToNul", "<r>&#0;</r>", "a character reference names U+0000 (NUL), which XML does not allow", 1,
+     8, 0, true},
+    {"CharacterReferenceToASurrogate", "<r>&#xD800;</r>",
+     "a character reference names U+D800 (a surrogate), which XML does not allow", 1, 12, 0, true},
+    {"CharacterReferenceNotHexadecimal", "<r>&#xZZ;</r>",
+     "a character reference '&#x...;' holds something other than hexadecimal digits", 1, 7, 0, true},
+    {"ControlCharacter", "<r>a\x01" "b</r>", "the character U+0001 (a control character) is not allowed in XML", 1,
+     5, 0, true},
+    {"ControlCharacterInAttribute", "<r a='\x01'/>", "an attribute value holds a character that XML does not allow", 1,
+     7, 0, true},
+    {"NulByte", std::string("<r>a\0b</r>", 10), "the character U+0000 (NUL) is not allowed in XML", 1, 5},
+    {"NulByteInAttribute", std::string("<r a='\0'/>", 10), "the character U+0000 (NUL) is not allowed in XML", 1, 7},
+    {"CdataEndInText", "<r>x]]></r>", "the text holds ']]>', which may only end a CDATA section", 1, 5, 0, true},
+    {"CdataEndInLongText", "<r>" + std::string(400, 'x') + "]]></r>",
+     "the text holds ']]>', which may only end a CDATA section", 1, 404, 0, true},
+    // libxml2 misses one that the end of its input splits.
+    {"CdataEndAcrossChunks", "<r>" + std::string(65536 - 4, 'x') + "]]></r>",
+     "the text holds ']]>', which may only end a CDATA section", 1, 65536},
+    // Attributes and namespaces.
+    {"UndeclaredElementPrefix", "<r>\n  <p:e/></r>", "the prefix 'p' of the element 'p:e' is not declared", 2, 7,
+     0xC00CE0C9u, true},
+    {"UndeclaredAttributePrefix", "<r>\n  <e p:a='1'/></r>", "the prefix 'p' of the attribute 'p:a' is not declared",
+     2, 13, 0xC00CE0C9u, true},
+    {"DuplicateAttribute", "<r>\n  <e a='1' a='2'/></r>", "the attribute 'a' appears twice in one start tag", 2, 17,
+     0, true},
+    {"DuplicatePrefixedAttribute", "<r xmlns:p='u' p:a='1' p:a='2'/>",
+     "the attribute 'p:a' appears twice in one start tag", 1, 31, 0, true},
+    {"DuplicateNamespacedAttribute", "<r xmlns:p='u' xmlns:q='u' p:a='1' q:a='2'/>",
+     "the attribute 'a' in the namespace 'u' appears twice in one start tag", 1, 43, 0, true},
+    {"AttributeWithoutQuotes", "<r a=1/>", "an attribute value is not in quotes", 1, 6, 0, true},
+    {"AttributeWithoutValue", "<r a/>", "the attribute 'a' has no '=' and quoted value", 1, 5, 0, true},
+    {"AttributeWithoutEquals", "<r a '1'/>", "the attribute 'a' has no '=' and quoted value", 1, 6, 0, true},
+    {"LessThanInAttribute", "<r a='<'/>", "an attribute value holds '<': write &lt; instead", 1, 7, 0, true},
+    {"AttributeNotClosed", "<r a='x/>", "an attribute value has no closing quote", 1, 10, 0, true},
+    {"AttributesRunTogether", "<r a='1'b='2'/>", "an attribute must be followed by white space, '>' or '/>'", 1, 9, 0,
+     true},
+    {"PrefixBoundToNothing", "<r xmlns:p=''/>", "the prefix 'p' is bound to an empty namespace name", 1, 14, 0, true},
+    {"XmlPrefixRebound", "<r xmlns:xml='u'/>",
+     "the prefix 'xml' may only be bound to http://www.w3.org/XML/1998/namespace", 1, 17, 0, true},
+    {"EmptyLocalName", "<r:/>", "the name beginning 'r:' is not a valid qualified name", 1, 4, 0, true},
+    // The declaration and the encoding.
+    {"UnknownEncoding", "<?xml version='1.0' encoding='no-such-encoding'?><r/>",
+     "the encoding 'no-such-encoding' that the XML declaration names is not supported", 1, 48},
+    {"Utf16DeclaredWithoutByteOrderMark", "<?xml version='1.0' encoding='UTF-16'?><r/>",
+     "the XML declaration names UTF-16, but the document is not UTF-16", 1, 38},
+    {"Utf8MarkDeclaresLatin1", kBomUtf8 + "<?xml version='1.0' encoding='ISO-8859-1'?><r/>",
+     "the byte order mark says UTF-8, but the XML declaration names the encoding 'ISO-8859-1'", 1, 31, kBadEncoding},
+    {"Utf16MarkDeclaresLatin1", kBomUtf16Le + Utf16Le("<?xml version='1.0' encoding='ISO-8859-1'?><r/>"),
+     "the byte order mark says UTF-16LE, but the XML declaration names the encoding 'ISO-8859-1'", 1, 31,
+     kBadEncoding},
+    {"Utf16MarkDeclaresTheOtherByteOrder", kBomUtf16Le + Utf16Le("<?xml version='1.0' encoding='UTF-16BE'?><r/>"),
+     "the byte order mark says UTF-16LE, but the XML declaration names the encoding 'UTF-16BE'", 1, 31,
+     kBadEncoding},
+    {"Utf8MarkDeclaresUtf16", kBomUtf8 + "<?xml version='1.0' encoding='UTF-16'?><r/>",
+     "the byte order mark says UTF-8, but the XML declaration names the encoding 'UTF-16'", 1, 31, kBadEncoding},
+    {"EmptyEncodingName", "<?xml version='1.0' encoding=''?><r/>", "the XML declaration names no valid encoding", 1,
+     31},
+    {"UnsupportedVersion", "<?xml version='2.0'?><r/>", "the XML version '2.0' is not supported: only 1.0 is", 1, 20,
+     0, true},
+    {"DeclarationWithoutVersion", "<?xml encoding='UTF-8'?><r/>", "the XML declaration has no version", 1, 7, 0,
+     true},
+    {"BadStandalone", "<?xml version='1.0' standalone='maybe'?><r/>",
+     "standalone in the XML declaration must be 'yes' or 'no'", 1, 33, 0, true},
+    {"DeclarationAfterTheRoot", "<r/><?xml version='1.0'?>",
+     "the XML declaration '<?xml ...?>' may only stand at the very start of the document", 1, 10, 0, true},
+    {"DeclarationAfterWhiteSpace", " <?xml version='1.0'?><r/>",
+     "the XML declaration '<?xml ...?>' may only stand at the very start of the document", 1, 7, 0, true},
+    {"DeclarationInContent", "<r><?xml version='1.0'?></r>",
+     "the XML declaration '<?xml ...?>' may only stand at the very start of the document", 1, 9, 0, true},
+    {"InstructionNamedXmlInOtherCase", "<r><?XmL x?></r>",
+     "a processing instruction may not be named 'xml' in any mix of cases", 1, 9, 0, true},
+    {"UndefinedInWindows1252", "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>",
+     "the document's bytes are not valid in windows-1252", 1, 49, kBadEncoding},
+    {"LoneSurrogateInUtf16", kBomUtf16Le + Utf16Le("<r>") + std::string("\x00\xD8", 2) + Utf16Le("</r>"),
+     "the document's bytes are not valid in UTF-16LE", 1, 4, kBadEncoding},
+    // UTF-8: the offset counts from where the load began reading.
+    {"InvalidUtf8", "<r>" + std::string(117, 'x') + "\xC3\x28</r>",
+     "the document is not valid UTF-8: bad byte 0xC3 at offset 120", 1, 121, kNotUtf8},
+    {"InvalidUtf8Lead", "<r>\xFF</r>", "the document is not valid UTF-8: bad byte 0xFF at offset 3", 1, 4, kNotUtf8},
+    {"Utf8Surrogate", "<r>\xED\xA0\x80</r>", "the document is not valid UTF-8: bad byte 0xED at offset 3", 1, 4,
+     kNotUtf8},
+    {"OverlongUtf8", "<r>\xC0\xAF</r>", "the document is not valid UTF-8: bad byte 0xC0 at offset 3", 1, 4, kNotUtf8},
+    {"Utf8CutShortAtTheEnd", "<r>\xE2\x82", "the document is not valid UTF-8: bad byte 0xE2 at offset 3", 1, 4,
+     kNotUtf8},
+    {"InvalidUtf8InAName", "<r\xC3/>", "the document is not valid UTF-8: bad byte 0xC3 at offset 2", 1, 3, kNotUtf8},
+    {"InvalidUtf8AfterTheMark", kBomUtf8 + "<r>\xFF</r>", "the document is not valid UTF-8: bad byte 0xFF at offset 6",
+     1, 4, kNotUtf8},
+    {"InvalidUtf8PastTheFirstChunk", "<r>" + std::string(70000, 'x') + "\n\xC3\x28</r>",
+     "the document is not valid UTF-8: bad byte 0xC3 at offset 70004", 2, 1, kNotUtf8},
+    {"InvalidUtf8DeclaredInLowerCase", "<?xml version='1.0' encoding='utf-8'?><r>\xC3\x28</r>",
+     "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
+    {"InvalidUtf8DeclaredThroughAnAlias", "<?xml version='1.0' encoding='UTF_8'?><r>\xC3\x28</r>",
+     "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
+    // A DOCTYPE, wherever it stands and however it is written.
+    {"Doctype", "<!DOCTYPE r><r/>", "DTD is prohibited.", 1, 12, kDoctype, true},
+    {"DoctypeWithInternalSubset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", "DTD is prohibited.", 1, 13, kDoctype,
+     true},
+    {"DoctypeInContent", "<r><!DOCTYPE x></r>", "DTD is prohibited.", 1, 4, kDoctype, true},
+    {"DoctypeAfterTheRoot", "<r/><!DOCTYPE x>", "DTD is prohibited.", 1, 5, kDoctype, true},
+    {"DoctypeCutShort", "<!DOCTYPE r", "DTD is prohibited.", 1, 12, kDoctype, true},
+    {"DoctypeWithoutName", "<!DOCTYPE><r/>", "DTD is prohibited.", 1, 10, kDoctype, true},
+    // Limits.
+    {"NestedTooDeep", Nested(257), "the element 'a' is nested deeper than the limit of 256 elements", 1, 771,
+     0xC00CE001u, true},
+    {"CommentTooLong", "<r><!--" + std::string(10000001, 'c') + "--></r>",
+     "a comment is longer than the limit of 10000000 bytes", 1, 10000009},
+    {"AttributeTooLong", "<r a='" + std::string(10000001, 'c') + "'/>",
+     "an attribute value is longer than the limit of 10000000 bytes", 1, 6},
+    {"NameTooLong", "<" + std::string(50001, 'n') + "/>", "a name is longer than the limit of 50000 bytes", 1, 2},
+};
+
+// What a load answered, for comparing loads of one document.
+struct Answer {
+  HRESULT hr = E_FAIL;
+  bool hasRoot = true;
+  ParseErrorInfo error;
+};
+
+Answer Examine(IXMLDOMDocument2* document, HRESULT hr) {
+  Answer answer;
+  answer.hr = hr;
+  Ptr<IXMLDOMElement> root;
+  answer.hasRoot = document->get_documentElement(root.put()) != S_FALSE || root;
+  answer.error = ParseErrorOf(document);
+  return answer;
+}
+
+Answer LoadWhole(const std::string& bytes) {
+  HRESULT hr = E_FAIL;
+  Ptr<IXMLDOMDocument2> document = Load(bytes, &hr);
+  return Examine(document.get(), hr);
+}
+
+Answer LoadInPieces(const std::string& bytes, ULONG piece) {
+  TrickleStream stream(bytes, piece);
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  HRESULT hr = LoadStream(document.get(), &stream);
+  return Examine(document.get(), hr);
+}
+
+Answer LoadText(const std::string& ascii) {
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  Bstr xml(Utf16(ascii));
+  VARIANT_BOOL loaded = VARIANT_TRUE;
+  HRESULT hr = document->loadXML(xml.get(), &loaded);
+  EXPECT_EQ(loaded == VARIANT_TRUE, hr == S_OK);
+  return Examine(document.get(), hr);
+}
+
+bool IsOneLine(const std::string& reason) {
+  bool control = std::any_of(reason.begin(), reason.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return !reason.empty() && !control && reason.back() != ' ' && reason.back() != ':';
+}
+
+void ExpectSame(const Answer& answer, const Answer& expected) {
+  EXPECT_EQ(answer.hr, expected.hr);
+  EXPECT_EQ(answer.hasRoot, expected.hasRoot);
+  EXPECT_EQ(answer.error.code, expected.error.code);
+  EXPECT_EQ(answer.error.reason, expected.error.reason);
+  EXPECT_EQ(answer.error.line, expected.error.line);
+  EXPECT_EQ(answer.error.linepos, expected.error.linepos);
+}
+
+class Reasons : public DomTestWithParam<Fault> {};
+
+TEST_P(Reasons, SayWhatIsWrongWhereInOneLineWhateverTheReadSize) {
+  const Fault& fault = GetParam();
+  Answer whole = LoadWhole(fault.bytes);
+  EXPECT_EQ(whole.hr, S_FALSE);
+  EXPECT_FALSE(whole.hasRoot);
+  EXPECT_EQ(whole.error.reason, fault.reason);
+  EXPECT_TRUE(IsOneLine(whole.error.reason)) << whole.error.reason;
+  EXPECT_EQ(whole.error.line, fault.line);
+  EXPECT_EQ(whole.error.linepos, fault.column);
+  EXPECT_EQ(static_cast<std::uint32_t>(whole.error.code) & 0xFFFFF000u, 0xC00CE000u);
+  if (fault.code != 0) {
+    EXPECT_EQ(static_cast<std::uint32_t>(whole.error.code), fault.code);
+  }
+  for (ULONG piece : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << piece << " bytes per Read");
+    ExpectSame(LoadInPieces(fault.bytes, piece), whole);
+  }
+  if (fault.asText) {
+    SCOPED_TRACE("loadXML");
+    ExpectSame(LoadText(fault.bytes), whole);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dom, Reasons, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dom_test
