@@ -89,10 +89,8 @@ endforeach()
 add_library(qo_header_only INTERFACE)
 target_include_directories(qo_header_only SYSTEM INTERFACE ${QO_HEADER_ONLY_DIR})
 
-set(QO_PTPC_DIR ${PROJECT_SOURCE_DIR}/tools/ptpc)
-add_executable(ptpc
-  ${QO_PTPC_DIR}/main.cpp ${QO_PTPC_DIR}/input.cpp ${QO_PTPC_DIR}/load_check.cpp
-  ${QO_PTPC_DIR}/keyword_sources.cpp ${QO_PTPC_DIR}/record_json.cpp ${QO_PTPC_DIR}/record_text.cpp)
+include(${PROJECT_SOURCE_DIR}/tools/ptpc/sources.cmake)
+add_executable(ptpc ${PROJECT_SOURCE_DIR}/tools/ptpc/main.cpp ${QO_PTPC_SOURCES})
 target_compile_definitions(ptpc PRIVATE QOPTPC_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ptpc PRIVATE QoPTPCParser qoptpc_static qo_header_only qo_warnings)
 
