@@ -379,7 +379,7 @@ FaultSite Builder::Site() const {
     site.base = Chars(context_->input->base);
     site.cur = Chars(context_->input->cur);
     site.end = Chars(context_->input->end);
-    site.inCdata = context_->instate == XML_PARSER_CDATA_SECTION;
+    site.state = context_->instate;
     site.line = context_->input->line;
   }
   return site;
@@ -437,6 +437,7 @@ void Builder::Unfinished(Content content) {
 }
 
 void Builder::NotUtf8(const Utf8Check& check) {
+  if (failed_) return;
   FailWith(ParserErrorCode(XML_ERR_INVALID_CHAR), check.Line(), check.Column(),
            [&](LONG&) { return check.Reason(); });
   error_.filepos = static_cast<LONG>(check.Offset());
@@ -766,22 +767,26 @@ class Session {
   bool Ready() const { return builder_.has_value(); }
   bool Failed() const { return !context_ || builder_->Failed(); }
 
-  // Starts on the first chunk of a stream, whose first bytes tell libxml2
-  // the encoding.
-  bool Begin(const char* data, std::size_t size) {
+  // Starts on the first chunk of a stream: its first bytes tell the
+  // encoding, and the first four are given to libxml2, which tells it from
+  // them. `taken` is the number of bytes taken.
+  bool Begin(const char* data, std::size_t size, std::size_t* taken) {
     head_ = ReadHead(Bytes(data), size);
     builder_->SetEncoding(EncodingName(head_));
     if (ReadAsUtf8(head_)) utf8_.emplace(head_.bomBytes);
-    Count(data, size);
-    std::size_t good = Checked(data, size);
-    std::size_t given = good >= 4 ? 4 : 0;
-    if (!Create(data, static_cast<int>(given), false)) return false;
+    std::size_t head = std::min<std::size_t>(size, 4);
+    Count(data, head);
+    std::size_t good = Checked(data, head);
+    bool whole = good == 4;
+    if (!Create(data, whole ? 4 : 0, false)) return false;
+    *taken = head;
     std::string conflict = BomConflict(head_);
     if (!conflict.empty()) {
       builder_->Refuse(ParserErrorCode(XML_ERR_INVALID_ENCODING), conflict, 1, head_.encodingColumn);
-      return true;
+    } else if (!whole) {
+      // A document shorter than four bytes, or a bad sequence among them.
+      Parse(data, good);
     }
-    Parse(data + given, good - given);
     return true;
   }
 
@@ -792,10 +797,14 @@ class Session {
     return Create(nullptr, 0, true);
   }
 
-  void Push(const char* data, std::size_t size) {
-    if (Failed()) return;
+  // Parses the next bytes of the document; when `more` follow, the ']'
+  // units at their end are left for the next call. The number taken.
+  std::size_t Push(const char* data, std::size_t size, bool more) {
+    if (Failed()) return size;
+    if (more) size -= Brackets(data, size);
     Count(data, size);
     Parse(data, Checked(data, size));
+    return size;
   }
 
   void ReadFailed(HRESULT hr) { builder_->ReadFailed(hr); }
@@ -863,22 +872,19 @@ class Session {
     return good;
   }
 
+  // libxml2 misses a "]]>" in text that the end of its input splits, so no
+  // piece that it is given ends in ']' while more follows.
   void Parse(const char* data, std::size_t size) {
     while (size != 0 && !Failed()) {
-      std::size_t taken = std::min<std::size_t>(size, kChunkSize);
-      if (heldBytes_ == 0) {
-        Give(data, taken);
-      } else {
-        taken = std::min(size, sizeof held_ - heldBytes_);
-        std::memcpy(held_ + heldBytes_, data, taken);
-        Give(held_, heldBytes_ + taken);
-      }
-      data += taken;
-      size -= taken;
+      std::size_t piece = std::min<std::size_t>(size, kChunkSize);
+      if (piece < size) piece -= Brackets(data, piece);
+      Check(xmlParseChunk(context_.get(), data, static_cast<int>(piece), 0));
+      data += piece;
+      size -= piece;
     }
     // What came before the bad sequence is parsed first: a fault there
     // comes first.
-    if (failAfterParse_ && !Failed()) Flush();
+    if (failAfterParse_ && !Failed()) Check(xmlParseChunk(context_.get(), nullptr, 0, 0));
     if (failAfterParse_) builder_->NotUtf8(*utf8_);
   }
 
@@ -891,7 +897,7 @@ class Session {
       builder_->NotUtf8(*utf8_);
       return;
     }
-    Flush();
+    Check(xmlParseChunk(context_.get(), nullptr, 0, 0));
     if (Failed()) return;
     if (builder_->EndsEarly()) {
       builder_->Unfinished(Seen());
@@ -900,24 +906,14 @@ class Session {
     Check(xmlParseChunk(context_.get(), nullptr, 0, 1));
   }
 
-  // libxml2 misses a "]]>" in text that the end of its input splits, so a
-  // piece never ends in ']' while more may follow: up to two ']' units are
-  // held back and given with what follows.
-  void Give(const char* data, std::size_t size) {
+  // The bytes of the ']' units that end `data`, two at most.
+  std::size_t Brackets(const char* data, std::size_t size) const {
     std::size_t unit = UnitOf(head_.family);
-    std::size_t keep = 0;
-    while (unit != 0 && keep < 2 * unit && keep + unit <= size && IsBracket(data + size - keep - unit)) {
-      keep += unit;
+    std::size_t count = 0;
+    while (unit != 0 && count < 2 * unit && count + unit <= size && IsBracket(data + size - count - unit)) {
+      count += unit;
     }
-    Check(xmlParseChunk(context_.get(), data, static_cast<int>(size - keep), 0));
-    std::memmove(held_, data + size - keep, keep);
-    heldBytes_ = keep;
-  }
-
-  // Gives the held units, and lets libxml2 parse what it waited with.
-  void Flush() {
-    Check(xmlParseChunk(context_.get(), held_, static_cast<int>(heldBytes_), 0));
-    heldBytes_ = 0;
+    return count;
   }
 
   static std::size_t UnitOf(Family family) {
@@ -950,9 +946,6 @@ class Session {
   std::size_t seen_ = 0;
   bool markup_ = false;
   bool failAfterParse_ = false;
-  // Two held UTF-16 units and what follows them.
-  char held_[8] = {};
-  std::size_t heldBytes_ = 0;
 };
 
 // One Read; S_OK with the number of bytes, or the failing Read's code.
@@ -966,9 +959,9 @@ HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got
   return S_OK;
 }
 
-// Reads until the buffer of kChunkSize bytes is full or the stream ends.
+// Reads until the buffer of kChunkSize bytes, which holds `have` already, is
+// full or the stream ends.
 HRESULT Fill(ISequentialStream* stream, char* buffer, ULONG* have, bool* atEnd) {
-  *have = 0;
   while (*have < kChunkSize) {
     ULONG got = 0;
     HRESULT hr = ReadSome(stream, buffer + *have, kChunkSize - *have, &got);
@@ -988,14 +981,20 @@ ParseOutcome ParseStream(ISequentialStream* stream, const ParseOptions& options)
   Session session(options);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunkSize]);
   if (!session.Ready() || !buffer) return session.Finish();
-  // A chunk that a failing Read cut short is not parsed.
+  // A chunk that a failing Read cut short is not parsed. What the session
+  // does not take of a chunk begins the next one.
   ULONG have = 0;
   bool atEnd = false;
   HRESULT hr = Fill(stream, buffer.get(), &have, &atEnd);
-  if (!session.Begin(buffer.get(), FAILED(hr) ? 0 : have)) return session.Finish();
-  while (SUCCEEDED(hr) && !atEnd && !session.Failed()) {
+  std::size_t taken = 0;
+  if (!session.Begin(buffer.get(), FAILED(hr) ? 0 : have, &taken)) return session.Finish();
+  while (SUCCEEDED(hr) && !session.Failed()) {
+    taken += session.Push(buffer.get() + taken, have - taken, !atEnd);
+    if (atEnd) break;
+    have -= static_cast<ULONG>(taken);
+    std::memmove(buffer.get(), buffer.get() + taken, have);
+    taken = 0;
     hr = Fill(stream, buffer.get(), &have, &atEnd);
-    if (SUCCEEDED(hr)) session.Push(buffer.get(), have);
   }
   if (FAILED(hr)) session.ReadFailed(hr);
   return session.Finish();
@@ -1006,7 +1005,7 @@ ParseOutcome ParseText(std::u16string_view text, const ParseOptions& options) {
   Session session(options);
   if (!session.Ready() || !session.BeginText()) return session.Finish();
   if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
-  session.Push(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  session.Push(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), false);
   return session.Finish();
 }
 

@@ -77,6 +77,7 @@ constexpr Wording kWordings[] = {
     {XML_ERR_GT_REQUIRED, "Couldn't find end of Start Tag", "the start tag '{1}' is not closed with '>'"},
     {XML_ERR_GT_REQUIRED, "", "an end tag is not closed with '>'"},
     {XML_ERR_TAG_NAME_MISMATCH, "", "the end tag '{end}' does not match the start tag '{open}' on line {line}"},
+    {XML_ERR_TAG_NAME_MISMATCH, "", "the end tag '{2}' does not match the start tag '{open}' on line {line}"},
     {XML_ERR_TAG_NOT_FINISHED, "", "the document ends inside the element '{open}' opened on line {line}"},
     {XML_ERR_STANDALONE_VALUE, "", "standalone in the XML declaration must be 'yes' or 'no'"},
     {XML_ERR_ENCODING_NAME, "", "the XML declaration names no valid encoding"},
@@ -183,7 +184,7 @@ std::string_view Rest(const FaultSite& site) {
 
 // The construct that `rest` begins; null when nothing is left.
 const Opening* OpeningOf(const FaultSite& site, std::string_view rest) {
-  if (site.inCdata) return &kInsideCdata;
+  if (site.state == XML_PARSER_CDATA_SECTION) return &kInsideCdata;
   if (rest.empty()) return nullptr;
   for (const Opening& opening : kOpenings) {
     if (rest.substr(0, opening.start.size()) == opening.start) return &opening;
@@ -357,7 +358,7 @@ std::string ReasonFor(const xmlError& error, const FaultSite& site) {
     if (wording.code != error.code || message.substr(0, wording.when.size()) != wording.when) continue;
     if (wording.third && error.str3 == nullptr) continue;
     std::string reason = Worded(wording, error, site);
-    if (!reason.empty()) return reason;
+    if (!reason.empty()) return OneLine(reason);
   }
   return OneLine(message);
 }
@@ -375,13 +376,16 @@ std::string UnfinishedReason(const FaultSite& site, Content content) {
     return std::string(kHowEmpty[static_cast<int>(content)]);
   }
   std::string reason = Placed(kUnfinished, site);
-  return reason.empty() ? "the document ends before its root element closes" : reason;
+  return reason.empty() ? "the document ends before its root element closes" : OneLine(reason);
 }
 
-// A fault inside a DOCTYPE, or one that libxml2 finds where a DOCTYPE
-// stands, is a DOCTYPE all the same.
+// A fault that libxml2 finds where a DOCTYPE stands, or inside one before
+// the root element, is a DOCTYPE all the same.
 bool DoctypeAt(const FaultSite& site) {
   if (KindOf(site, Rest(site)) == Kind::Doctype) return true;
+  if (site.place != Place::BeforeRoot || site.state == XML_PARSER_COMMENT || site.state == XML_PARSER_PI) {
+    return false;
+  }
   const char* start = MarkupStart(site);
   return start != nullptr &&
          std::string_view(start, static_cast<std::size_t>(site.end - start)).substr(0, 9) == "<!DOCTYPE";

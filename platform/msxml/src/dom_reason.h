@@ -3,6 +3,7 @@
 // (how the document ends, its first bytes, its UTF-8).
 #pragma once
 
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct FaultSite {
   long openLine = 0;     // the line of its start tag
   std::string root;      // the root element, once it has closed
   std::string encoding;  // the encoding the document is read in
-  bool inCdata = false;  // the parser stopped inside a CDATA section
+  xmlParserInputState state = XML_PARSER_START;  // libxml2's
   long line = 0;         // where the parser stands
   // The parser's decoded input around the point where it stopped.
   const char* base = nullptr;

@@ -221,6 +221,23 @@ TEST_F(Loading, LongTextsAndManyNodesSurviveSmallPieces) {
   EXPECT_EQ(Walk(loaded.get()), expected);
 }
 
+// libxml2 is given the document in pieces of its own, which never end in
+// ']' while more follows.
+TEST_F(Loading, BracketsAtTheEdgeOfAPieceStayText) {
+  for (std::size_t before : {65530u, 65531u, 65532u, 65533u, 65534u}) {
+    SCOPED_TRACE(before);
+    std::string text = std::string(before, 'x') + "]]]x]]";
+    HRESULT hr = E_FAIL;
+    Ptr<IXMLDOMDocument2> document = Load("<r>" + text + "</r>", &hr);
+    ASSERT_EQ(hr, S_OK) << ParseErrorOf(document.get()).reason;
+    EXPECT_EQ(RootText(document.get()), text);
+    Bstr xml(Utf16("<r>" + text + "</r>"));
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ASSERT_EQ(document->loadXML(xml.get(), &loaded), S_OK) << ParseErrorOf(document.get()).reason;
+    EXPECT_EQ(RootText(document.get()), text);
+  }
+}
+
 // Documents made to exhaust, escape or crash the parser: each is refused
 // quickly, silently and without leaking.
 class Hostile : public DomTestWithParam<std::pair<const char*, std::string>> {};

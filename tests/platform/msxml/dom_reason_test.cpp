@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace dom_test {
@@ -19,6 +20,8 @@ struct Fault {
   std::uint32_t code = 0;  // checked when given
   bool asText = false;     // loadXML of the same characters answers the same
 };
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 std::string Utf16Le(std::string_view ascii) {
   std::string bytes;
@@ -116,6 +119,12 @@ const Fault kFaults[] = {
     // libxml2 misses one that the end of its input splits.
     {"CdataEndAcrossChunks", "<r>" + std::string(65536 - 4, 'x') + "]]></r>",
      "the text holds ']]>', which may only end a CDATA section", 1, 65536},
+    {"CdataEndAcrossChunksAfterBrackets", "<r>" + std::string(65530, 'x') + std::string(20, ']') + "></r>",
+     "the text holds ']]>', which may only end a CDATA section", 1, 65552},
+    {"CdataEndAcrossChunksInUtf16", kBomUtf16Le + Utf16Le("<r>" + std::string(32763, 'x') + "]]></r>"),
+     "the text holds ']]>', which may only end a CDATA section", 1, 32767},
+    {"CdataEndAcrossChunksInText", "<r>" + std::string(32764, 'x') + "]]></r>",
+     "the text holds ']]>', which may only end a CDATA section", 1, 32768, 0, true},
     // Attributes and namespaces.
     {"UndeclaredElementPrefix", "<r>\n  <p:e/></r>", "the prefix 'p' of the element 'p:e' is not declared", 2, 7,
      0xC00CE0C9u, true},
@@ -199,6 +208,9 @@ const Fault kFaults[] = {
     {"DoctypeAfterTheRoot", "<r/><!DOCTYPE x>", "DTD is prohibited.", 1, 5, kDoctype, true},
     {"DoctypeCutShort", "<!DOCTYPE r", "DTD is prohibited.", 1, 12, kDoctype, true},
     {"DoctypeWithoutName", "<!DOCTYPE><r/>", "DTD is prohibited.", 1, 10, kDoctype, true},
+    {"DoctypeWithoutSystemLiteral", "<!DOCTYPE r SYSTEM><r/>", "DTD is prohibited.", 1, 19, kDoctype, true},
+    {"DoctypeInAComment", "<!-- <!DOCTYPE -- --><r/>", "a comment holds '--', which may only end it", 1, 16, 0,
+     true},
     // Limits.
     {"NestedTooDeep", Nested(257), "the element 'a' is nested deeper than the limit of 256 elements", 1, 771,
      0xC00CE001u, true},
