@@ -23,8 +23,8 @@ struct FaultSite {
   long openLine = 0;     // the line of its start tag
   std::string root;      // the root element, once it has closed
   std::string encoding;  // the encoding the document is read in
-  xmlParserInputState state = XML_PARSER_START;  // libxml2's
-  long line = 0;         // where the parser stands
+  xmlParserInputState state = XML_PARSER_START;  // of libxml2's push parser
+  long line = 0;                                 // where the parser stands
   // The parser's decoded input around the point where it stopped.
   const char* base = nullptr;
   const char* cur = nullptr;
@@ -43,10 +43,11 @@ std::string ReasonFor(const xmlError& error, const FaultSite& site);
 bool EndsInside(const FaultSite& site);
 // The reason for a document that ends before its root element closes.
 std::string UnfinishedReason(const FaultSite& site, Content content);
-// True when a DOCTYPE stands where the parser stopped.
+// True when a DOCTYPE stands where the parser stopped, or the parser is
+// inside one before the root element.
 bool DoctypeAt(const FaultSite& site);
-// `text` with line ends and tabs made spaces, and no trailing white space
-// or colon.
+// `text` with each run of control characters (line ends, tabs) made one
+// space, and no trailing space or colon.
 std::string OneLine(std::string_view text);
 
 // Checks a stream as UTF-8 piece by piece, and finds the first byte that
