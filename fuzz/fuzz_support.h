@@ -12,7 +12,7 @@
 
 namespace qo_fuzz {
 
-inline void Fail(const char* what) {
+[[noreturn]] inline void Fail(const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::abort();
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Lays out the seed corpora of the two fuzz targets under OUT.
+"""Lays out the seed corpora of the fuzz targets under OUT.
 
   make_seeds.py ROOT OUT [CORPUS]
 
-OUT/plain gets every XML document of examples/, tests/data/ and
-fuzz/regressions/, and of the folder CORPUS when it is given (a CORPUS that
-is not a folder is an error). OUT/faults gets the same documents, plus the
+OUT/plain, for the entry-point and the read-size targets, gets every XML
+document of examples/, tests/data/ and fuzz/regressions/, and of the folder
+CORPUS when it is given (a CORPUS that is not a folder is an error). OUT/faults gets the same documents, plus the
 two example documents behind a header for each failpoint (see
 failpoints_fuzz.cpp), once failing the first call only and once failing every
 call with error information.

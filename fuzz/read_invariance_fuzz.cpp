@@ -1,0 +1,127 @@
+// Any bytes, read through a host's stream that hands them out whole, one
+// byte a Read, and in odd sizes taken from the input; and, when the input is
+// well-formed UTF-8 naming no other encoding, once more as UTF-16LE (see
+// utf16_copy.h). Every way of reading must give the same load answer, parse
+// error, tree and records (ticket, capabilities, custom printer only), and
+// leave no reference, COM object or BSTR behind.
+//
+// The UTF-16 copy is a different byte sequence, so where its reason names an
+// encoding or a byte offset ("not valid in 'UTF16'", "bad byte ... at offset
+// N") only the load's answer and the error code must agree; otherwise the
+// reason, line and column must too. Its file position counts bytes and is
+// never compared.
+#include <qo_utf8.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "load_outcome.h"
+#include "pattern_stream.h"
+#include "record_equal.h"
+#include "utf16_copy.h"
+
+namespace {
+
+using qo_fuzz::Fail;
+
+struct Reading {
+  qo_fuzz::LoadOutcome outcome;
+  std::unique_ptr<PrintTicketData> ticket;
+  std::unique_ptr<PrintCapabilitiesData> caps;
+  std::unique_ptr<PrintCapabilitiesData> custom;
+};
+
+// Sizes around the DOM's and libxml2's own buffers and a few small odd ones;
+// the input's hash picks three to six of them.
+constexpr ULONG kOddSizes[] = {2, 3, 5, 7, 13, 64, 255, 4093, 4096, 4097, 65535, 65536, 65537, 1 << 20};
+
+std::vector<ULONG> OddPattern(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  std::vector<ULONG> pattern;
+  for (std::size_t count = 3 + hash % 4; pattern.size() < count;) {
+    hash = hash / 4 * 6364136223846793005ull + 1442695040888963407ull;
+    pattern.push_back(kOddSizes[(hash >> 33) % std::size(kOddSizes)]);
+  }
+  return pattern;
+}
+
+template <class Record>
+std::unique_ptr<Record> Checked(Record* record) {
+  if (record == nullptr) Fail("an entry point gave no record");
+  return std::unique_ptr<Record>(record);
+}
+
+Reading Read(const std::uint8_t* data, std::size_t size, std::vector<ULONG> pattern) {
+  qo_fuzz::PatternStream stream(data, size, std::move(pattern));
+  qo_fuzz::Baseline baseline(&stream);
+  Reading reading;
+  try {
+    reading.outcome = qo_fuzz::LoadOutcomeOf(&stream);
+    reading.ticket = Checked(getPrintTicket(&stream));
+    reading.caps = Checked(getPrintCapabilities(&stream, false));
+    reading.custom = Checked(getPrintCapabilities(&stream, true));
+  } catch (...) {
+    Fail("an exception left a read although no platform call failed");
+  }
+  baseline.Check();
+  return reading;
+}
+
+std::string Utf8(const std::u16string& text) {
+  return QoUtf8FromCString(CStringW(reinterpret_cast<const WCHAR*>(text.data()), static_cast<int>(text.size())));
+}
+
+[[noreturn]] void Differ(const char* leg, const char* what, const Reading& a, const Reading& b) {
+  auto say = [](const char* name, const qo_fuzz::LoadOutcome& o) {
+    std::fprintf(stderr, "  %s: hr 0x%08x loaded %d code 0x%08x at %ld:%ld (byte %ld): %s\n", name,
+                 static_cast<unsigned>(o.hr), o.loaded, static_cast<unsigned>(o.code),
+                 static_cast<long>(o.line), static_cast<long>(o.linepos), static_cast<long>(o.filepos),
+                 Utf8(o.reason).c_str());
+  };
+  std::fprintf(stderr, "read %s differs from whole reads in %s\n", leg, what);
+  say("whole", a.outcome);
+  say(leg, b.outcome);
+  Fail("the outcome depends on how the stream is read");
+}
+
+bool NamesEncodingOrOffset(const std::u16string& reason) {
+  for (std::u16string_view word : {u"encoding", u"UTF", u"offset"}) {
+    if (reason.find(word) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
+// The first part of the outcome that differs, or null.
+const char* OutcomeDiff(const qo_fuzz::LoadOutcome& a, const qo_fuzz::LoadOutcome& b, bool sameBytes) {
+  if (a.hr != b.hr || a.loaded != b.loaded) return "the load's answer";
+  if (a.code != b.code) return "the error code";
+  if (a.tree != b.tree) return "the tree";
+  if (!sameBytes && (NamesEncodingOrOffset(a.reason) || NamesEncodingOrOffset(b.reason))) return nullptr;
+  if (a.reason != b.reason) return "the reason";
+  if (a.line != b.line || a.linepos != b.linepos) return "the error's line or column";
+  if (sameBytes && a.filepos != b.filepos) return "the error's file position";
+  return nullptr;
+}
+
+void Compare(const char* leg, const Reading& a, const Reading& b, bool sameBytes) {
+  if (const char* what = OutcomeDiff(a.outcome, b.outcome, sameBytes)) Differ(leg, what, a, b);
+  const char* what = qo_fuzz::First({qo_fuzz::Diff(*a.ticket, *b.ticket), qo_fuzz::Diff(*a.caps, *b.caps),
+                                     qo_fuzz::Diff(*a.custom, *b.custom)});
+  if (what != nullptr) Differ(leg, what, a, b);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qo_fuzz::EnsureCom();
+  Reading whole = Read(data, size, {});
+  Compare("one byte at a time", whole, Read(data, size, {1}), true);
+  Compare("in odd sizes", whole, Read(data, size, OddPattern(data, size)), true);
+  if (auto utf16 = qo_fuzz::Utf16Copy(data, size)) {
+    Compare("as UTF-16", whole, Read(utf16->data(), utf16->size(), {}), false);
+  }
+  return 0;
+}
