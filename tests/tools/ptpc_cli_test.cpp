@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -155,6 +157,43 @@ TEST(PtpcHelp, DescribesTheToolAndEachCommand) {
   ToolRun version = Ptpc("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ptpc ", 0), 0u);
+}
+
+// A text past 60 characters is cut after the 60th and its length told in
+// characters: a character outside the BMP (two UTF-16 units, four UTF-8
+// bytes) is never split, and counts once.
+TEST(PtpcText, CutsLongTextsOnCharactersAndCountsThem) {
+  const std::string kFace = "\xF0\x9F\x98\x80";  // U+1F600
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* label;
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"sixty faces fit", repeat(kFace, 60), "\"" + repeat(kFace, 60) + "\" (string)"},
+      {"the 61st face is cut", repeat(kFace, 61),
+       "\"" + repeat(kFace, 60) + "\u2026\" (string, 61 characters)"},
+      {"a face across the cut", repeat("a", 59) + repeat(kFace, 2),
+       "\"" + repeat("a", 59) + kFace + "\u2026\" (string, 61 characters)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string path = qo_test::TestFile(".xml");
+    std::ofstream(path, std::ios::binary)
+        << "<psf:PrintTicket xmlns:psf='http://schemas.microsoft.com/windows/2003/08/printing/"
+           "printschemaframework' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+           "xmlns:xsd='http://www.w3.org/2001/XMLSchema' version='1'><psf:Property name='Note'>"
+           "<psf:Value xsi:type='xsd:string'>"
+        << c.value << "</psf:Value></psf:Property></psf:PrintTicket>";
+    ToolRun run = Ptpc("ticket --format text " + Quote(path));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n    Note = " + c.shown + "\n"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -73,7 +74,7 @@ void WriteRecord(const Job& job, const Record& record, bool loaded) {
 // reason on standard error and still its record (the defaults).
 template <class Record>
 int PrintRecord(const Job& job) {
-  IStreamPtr stream = MemoryStream(ReadDocument(job.path), job.path);
+  IStreamPtr stream = ReadDocument(job.path, job.options.maxSize);
   std::optional<LoadFailure> failure = CheckLoads(stream);
   if (failure) Complain(job.err, {FailureLine(std::string(LocationName(job.path)), *failure)});
   std::unique_ptr<Record> record(Read(stream, job.options, std::type_identity<Record>()));
@@ -82,7 +83,7 @@ int PrintRecord(const Job& job) {
 }
 
 int CheckDocument(const Job& job) {
-  auto failure = CheckLoads(MemoryStream(ReadDocument(job.path), job.path));
+  auto failure = CheckLoads(ReadDocument(job.path, job.options.maxSize));
   if (!failure) {
     if (!job.options.quiet) {
       job.out.Write(LocationName(job.path));
@@ -111,11 +112,14 @@ void Describe(const std::exception_ptr& error, Failure& failure) {
     failure.reasonNamesFile = true;
     failure.reason = inputError.what();
   } catch (const _com_error& comError) {
+    if (comError.Error() == E_OUTOFMEMORY) return;  // said as "out of memory"
     char code[16];
     std::snprintf(code, sizeof code, "%x", static_cast<std::uint32_t>(comError.Error()));
     failure.reason = std::string("COM error 0x") + code + ": " +
                      QoUtf8FromCString(CString(comError.ErrorMessage()));
-  } catch (const std::exception& other) {  // out of memory, for one
+  } catch (const std::bad_alloc&) {
+    failure.reason.clear();  // said as "out of memory"
+  } catch (const std::exception& other) {
     failure.reason = other.what();
   }
 }

@@ -1,6 +1,7 @@
 // The three commands, run over the files they were given.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace ptpc {
 
 enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
 
+// The most a document may hold unless --max-size says otherwise: what the
+// platform's memory stream can hold, so that a host reading the same file
+// the usual way could read it too.
+constexpr std::uint64_t kDefaultMaxSize = 0xFFFFFFFFu;
+
 enum class Command { Ticket, Caps, Check };
 enum class Format { Json, Text };
 
@@ -22,6 +28,7 @@ struct Options {
   bool customPrinterOnly = false;
   bool withFilename = false;
   bool quiet = false;
+  std::uint64_t maxSize = kDefaultMaxSize;
 };
 
 // Runs the command on every file, records to `out` and complaints to `err`.

@@ -1,10 +1,15 @@
 #include "input.h"
 
-#include <shlwapi.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "document_stream.h"
 
 namespace ptpc {
 namespace {
@@ -13,38 +18,75 @@ std::string Reason(const std::string& path) {
   return "cannot read " + DisplayName(path) + ": " + std::strerror(errno);
 }
 
-std::vector<BYTE> ReadAll(std::FILE* file, const std::string& path) {
-  std::vector<BYTE> bytes;
-  BYTE buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+InputError TooLarge(const std::string& path, std::uint64_t maxSize) {
+  return InputError("cannot read " + DisplayName(path) + ": larger than " + std::to_string(maxSize) +
+                    " bytes (see --max-size)");
+}
+
+// The size of a regular file as the system tells it; 0 for anything else,
+// whose end only reading finds.
+std::uint64_t ExpectedSize(std::FILE* file) {
+#ifdef _WIN32
+  // The plain stat of the C runtime there fails on a file past 2 GiB.
+  struct _stat64 status {};
+  if (_fstat64(_fileno(file), &status) != 0) return 0;
+#else
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return 0;
+#endif
+  if (!S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Reads the next piece into the bytes; false at the end of the file or on
+// an error. A full block gets one byte more only when there is one, so a
+// file whose size the system told fills one block exactly. No more is asked
+// for than one byte past the limit, so a writer that stops there is not
+// waited for.
+bool ReadMore(std::FILE* file, DocumentBytes& bytes, std::uint64_t maxSize) {
+  int next = EOF;
+  if (bytes.LastBlockFull() && bytes.size() != 0 && (next = std::getc(file)) == EOF) return false;
+  std::span<BYTE> room = bytes.Room();
+  std::size_t have = 0;
+  if (next != EOF) room[have++] = static_cast<BYTE>(next);
+  std::uint64_t allowed = maxSize + 1 - std::min(bytes.size() + have, maxSize + 1);
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room.size() - have, allowed));
+  std::size_t got = std::fread(room.data() + have, 1, want, file);
+  bytes.Fill(have + got);
+  return got == want;
+}
+
+DocumentBytes ReadAll(std::FILE* file, const std::string& path, std::uint64_t maxSize) {
+  std::uint64_t expected = ExpectedSize(file);
+  if (expected > maxSize) throw TooLarge(path, maxSize);
+  DocumentBytes bytes(expected);
+  while (ReadMore(file, bytes, maxSize)) {
+    if (bytes.size() > maxSize) throw TooLarge(path, maxSize);
+  }
   if (std::ferror(file)) throw InputError(Reason(path));
   return bytes;
+}
+
+// Closes the file however the reading ends.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+IStreamPtr StreamOver(DocumentBytes bytes) {
+  IStream* stream = NewDocumentStream(std::move(bytes));
+  if (stream == nullptr) throw std::bad_alloc();
+  return IStreamPtr(stream, false);  // takes over the stream's one reference
 }
 
 }  // namespace
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-std::vector<BYTE> ReadDocument(const std::string& path) {
-  if (path == "-") return ReadAll(stdin, path);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw InputError(Reason(path));
-  try {
-    std::vector<BYTE> bytes = ReadAll(file, path);
-    std::fclose(file);
-    return bytes;
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-}
-
-IStreamPtr MemoryStream(const std::vector<BYTE>& bytes, const std::string& path) {
-  if (bytes.size() > 0xFFFFFFFFu) throw InputError("cannot read " + DisplayName(path) + ": too large");
-  IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-  if (stream == nullptr) throw InputError("cannot read " + DisplayName(path) + ": out of memory");
-  return IStreamPtr(stream, false);  // takes over the stream's one reference
+IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize) {
+  if (path == "-") return StreamOver(ReadAll(stdin, path, maxSize));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw InputError(Reason(path));
+  return StreamOver(ReadAll(file.get(), path, maxSize));
 }
 
 }  // namespace ptpc

@@ -1,26 +1,27 @@
-// Reading a document into memory, and the stream the library reads it from.
+// Reading a document into the stream the library reads it from.
 #pragma once
 
 #include <comdef.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace ptpc {
 
-// A file that cannot be read; the message names it.
+// A file that cannot be read, or is too large; the message names it.
 class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The bytes of `path`, or of standard input for "-".
-std::vector<BYTE> ReadDocument(const std::string& path);
-
-// A memory stream over a copy of the bytes; a failure names `path`.
-IStreamPtr MemoryStream(const std::vector<BYTE>& bytes, const std::string& path);
+// The document of `path`, or of standard input for "-", read once into the
+// stream that the library then reads in place. A file larger than `maxSize`
+// bytes is refused before any of it is read; standard input, or a file
+// whose size the system does not tell (a pipe), as soon as it passes the
+// limit. Running out of memory leaves as std::bad_alloc.
+IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize);
 
 // The name a message gives the document.
 std::string DisplayName(const std::string& path);

@@ -12,16 +12,21 @@ _COM_SMARTPTR_TYPEDEF(IXMLDOMParseError, IID_IXMLDOMParseError);
 
 std::string Utf8(const _bstr_t& text) { return QoUtf8FromCString(CString(text)); }
 
+// Running out of memory is the tool's failure, not the document's.
+void RaiseOutOfMemory(HRESULT hr) {
+  if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
+}
+
 LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
   IXMLDOMParseErrorPtr error;
-  document->get_parseError(&error);
+  RaiseOutOfMemory(document->get_parseError(&error));
   LoadFailure failure{0, 0, "the document could not be loaded"};
   if (!error) return failure;
   LONG line = 0, column = 0;
-  error->get_line(&line);
-  error->get_linepos(&column);
+  RaiseOutOfMemory(error->get_line(&line));
+  RaiseOutOfMemory(error->get_linepos(&column));
   _bstr_t reason;
-  error->get_reason(reason.GetAddress());
+  RaiseOutOfMemory(error->get_reason(reason.GetAddress()));
   failure.line = line;
   failure.column = column;
   if (reason.length() > 0) failure.reason = Utf8(reason);
@@ -33,13 +38,12 @@ LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
 std::optional<LoadFailure> CheckLoads(IStream* stream) {
   IXMLDOMDocument2Ptr document;
   HRESULT hr = document.CreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER);
-  // Running out of memory is the tool's failure, not the document's.
-  if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
+  RaiseOutOfMemory(hr);
   if (FAILED(hr)) return LoadFailure{0, 0, "the XML parser is not available"};
   document->put_async(VARIANT_FALSE);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   hr = document->load(_variant_t(static_cast<IUnknown*>(stream)), &loaded);
-  if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
+  RaiseOutOfMemory(hr);
   if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
   return Describe(document);
 }

@@ -35,30 +35,59 @@ std::size_t ColumnsOf(char32_t c) {
   return 1;
 }
 
+// Calls `visit` with each character of UTF-16 text and the units it takes:
+// a surrogate pair is one character, and so is a lone surrogate (which
+// prints as U+FFFD).
+template <class Visit>
+void ForEachCharacter(const CString& text, Visit&& visit) {
+  for (int i = 0; i < text.GetLength();) {
+    char32_t c = text[i];
+    bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.GetLength() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] < 0xE000;
+    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    int units = pair ? 2 : 1;
+    visit(c, units);
+    i += units;
+  }
+}
+
 // The columns that UTF-8 text takes on a terminal.
 std::size_t Columns(const std::string& text) {
-  CString wide = QoCStringFromUtf8(text);
   std::size_t columns = 0;
-  for (int i = 0; i < wide.GetLength(); ++i) {
-    char32_t c = wide[i];
-    bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < wide.GetLength();
-    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+  ForEachCharacter(QoCStringFromUtf8(text), [&](char32_t c, int) {
     columns += ColumnsOf(c);
-  }
+  });
   return columns;
 }
 
+// How a long text is shortened: the units of its first kLongText
+// characters, and how many characters it has in all.
+struct Cut {
+  int units = 0;
+  std::size_t characters = 0;
+};
+
+Cut CutOf(const CString& text) {
+  Cut cut;
+  ForEachCharacter(text, [&](char32_t, int units) {
+    if (cut.characters++ < kLongText) cut.units += units;
+  });
+  return cut;
+}
+
 // Quoted, with control characters and quotes escaped, then the kind of
-// value if any; very long texts (a devmode snapshot) are cut, with their
-// length beside the kind.
+// value if any; very long texts (a devmode snapshot) are cut after
+// kLongText characters, never inside one, with their length in characters
+// beside the kind.
 std::string Quoted(const CString& text, const char* kind = nullptr) {
-  bool cut = text.GetLength() > static_cast<int>(kLongText);
-  std::string quoted = JsonString(Utf8(cut ? text.Left(static_cast<int>(kLongText)) : text));
+  Cut cut = CutOf(text);
+  bool shortened = cut.characters > kLongText;
+  std::string quoted = JsonString(Utf8(shortened ? text.Left(cut.units) : text));
   std::vector<std::string> notes;
   if (kind != nullptr) notes.emplace_back(kind);
-  if (cut) {
+  if (shortened) {
     quoted.insert(quoted.size() - 1, "\u2026");
-    notes.push_back(std::to_string(text.GetLength()) + " characters");
+    notes.push_back(std::to_string(cut.characters) + " characters");
   }
   for (std::size_t i = 0; i < notes.size(); ++i) quoted += (i == 0 ? " (" : ", ") + notes[i];
   return notes.empty() ? quoted : quoted + ")";

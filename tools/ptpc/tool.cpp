@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,13 @@ constexpr CommandInfo kCommands[] = {
 void AddFiles(CLI::App* command, Options& options) {
   command->add_option("FILE", options.files, "documents to read; - reads standard input")
       ->required();
+  command
+      ->add_option("--max-size", options.maxSize,
+                   "refuse a document of more than SIZE bytes before reading it "
+                   "(k, M, G count 1024s; default 4294967295)")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::Range(std::uint64_t{0}, kDefaultMaxSize).description(""))
+      ->type_name("SIZE");
 }
 
 void AddRecordOptions(CLI::App* command, Options& options) {
@@ -152,6 +161,8 @@ int Run(int argc, char** argv, Output& out, std::FILE* err) {
 int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
   try {
     return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    Complain(err, {"ptpc: out of memory"});
   } catch (const std::exception& error) {
     Complain(err, {"ptpc: ", error.what()});
   } catch (...) {

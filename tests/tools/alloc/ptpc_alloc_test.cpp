@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,54 +85,121 @@ bool OneMissing(const std::vector<std::string>& units, const std::vector<std::st
   return false;
 }
 
+// The lines of `err` that `clean` does not have, each as often as it has
+// it fewer times.
+std::vector<std::string> NewLines(const std::string& err, const std::string& clean) {
+  std::multiset<std::string> old;
+  std::istringstream cleanLines(clean);
+  for (std::string line; std::getline(cleanLines, line);) old.insert(line);
+  std::vector<std::string> added;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    auto found = old.find(line);
+    if (found == old.end()) {
+      added.push_back(line);
+    } else {
+      old.erase(found);
+    }
+  }
+  return added;
+}
+
+// One way of running the tool: the arguments end with its files.
+struct View {
+  const char* label;
+  std::vector<std::string> arguments;
+  std::size_t files;  // how many of the last arguments are files
+  int cleanStatus;
+  bool linePerFile;  // JSON lines name their file
+};
+
+bool NamesAFile(const std::string& line, const View& view) {
+  for (std::size_t i = view.arguments.size() - view.files; i < view.arguments.size(); ++i) {
+    if (line.rfind("ptpc: " + view.arguments[i] + ": ", 0) == 0) return true;
+  }
+  return false;
+}
+
+// What one failed allocation may do to a run, against the clean run: say so
+// in one line that names the file it hit and end with status 1, keeping
+// the damage to that file; or, before any file was worked on, say so in
+// one line and end with status 1.
+void CheckRun(const View& view, const Run& clean, const Run& run) {
+  EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
+  std::vector<std::string> cleanUnits = Units(clean.out);
+  std::vector<std::string> units = Units(run.out);
+  std::vector<std::string> added = NewLines(run.err, clean.err);
+  ASSERT_LE(added.size(), 1u) << run.err;
+  if (!added.empty() && added[0] == "ptpc: out of memory") {
+    EXPECT_EQ(run.out, "") << "a failure outside the files after a file was worked on";
+    EXPECT_EQ(run.err, "ptpc: out of memory\n");
+    EXPECT_EQ(run.status, 1);
+    return;
+  }
+  if (!added.empty()) {
+    EXPECT_TRUE(NamesAFile(added[0], view)) << added[0];
+    EXPECT_EQ(added[0].substr(added[0].size() - 15), ": out of memory") << added[0];
+    EXPECT_EQ(run.status, 1);
+  } else {
+    EXPECT_EQ(run.status, view.cleanStatus);
+  }
+  if (units.size() == cleanUnits.size()) {
+    EXPECT_LE(Differing(units, cleanUnits), 1u) << run.out;
+    for (const auto& unit : units) {
+      bool cut = view.linePerFile && unit.compare(unit.size() - 2, 2, "}\n") != 0;
+      if (cut) {
+        EXPECT_FALSE(added.empty()) << "a record cut short without a word";
+      }
+    }
+  } else {
+    EXPECT_FALSE(view.linePerFile) << run.out;
+    EXPECT_TRUE(OneMissing(units, cleanUnits)) << run.out;
+    EXPECT_FALSE(added.empty()) << "a file left out without a word";
+  }
+}
+
 // Every allocation of a run fails once in turn. The tool must come back,
 // end every line it began, and keep the damage to the file it was working
-// on: the other files print exactly what they print without failures. When
-// the run prints nothing at all (the command line itself could not be
-// read), it says why. With file names in JSON, every file keeps its line.
+// on: the other files print exactly what they print without failures. With
+// file names in JSON, every file keeps its line.
 //
 // A record may silently become the library's defaults: the library does not
 // report a DOM it could not create, and that is no business of the tool.
-void SweepAllocations(const std::vector<std::string>& arguments, bool linePerFile) {
-  Run clean = RunFailingAt(arguments, ULONG_MAX);
-  ASSERT_EQ(clean.status, 1) << clean.err;  // the broken document
-  std::vector<std::string> cleanUnits = Units(clean.out);
+void SweepAllocations(const View& view) {
+  SCOPED_TRACE(view.label);
+  Run clean = RunFailingAt(view.arguments, ULONG_MAX);
+  ASSERT_EQ(clean.status, view.cleanStatus) << clean.err;
   for (unsigned long nth = 1; nth <= clean.allocations; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
-    Run run = RunFailingAt(arguments, nth);
-    EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
-    std::vector<std::string> units = Units(run.out);
-    if (units.empty()) {
-      EXPECT_NE(run.status, 0);
-      EXPECT_NE(run.err, "");
-    } else if (units.size() == cleanUnits.size()) {
-      EXPECT_LE(Differing(units, cleanUnits), 1u) << run.out;
-      for (const auto& unit : units) {
-        bool cut = linePerFile && unit.compare(unit.size() - 2, 2, "}\n") != 0;
-        if (cut) {
-          EXPECT_NE(run.err, clean.err) << "a record cut short without a word";
-        }
-      }
-    } else {
-      EXPECT_FALSE(linePerFile) << run.out;
-      EXPECT_TRUE(OneMissing(units, cleanUnits)) << run.out;
-      EXPECT_NE(run.err, clean.err);
-    }
+    CheckRun(view, clean, RunFailingAt(view.arguments, nth));
     if (testing::Test::HasFailure()) return;  // one failing allocation tells enough
   }
 }
 
-TEST(PtpcOutOfMemory, EachFileStillGetsItsLine) {
-  SweepAllocations({"ticket", "-H", Example("print-ticket.xml"), TestData("not-well-formed.xml"),
-                    Example("print-ticket.xml")},
-                   true);
-}
-
-TEST(PtpcOutOfMemory, TextRecordsAndChecksReportAndGoOn) {
-  SweepAllocations({"caps", "--format", "text", TestData("not-well-formed.xml"),
-                    Example("print-capabilities.xml")},
-                   false);
-  SweepAllocations({"check", Example("print-ticket.xml"), TestData("not-well-formed.xml")}, false);
+// Every view, each with a document that loads after the one that failed,
+// and each once with a document that does not load.
+TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
+  // Small documents keep the sweeps short; the example ticket has a text
+  // long enough to be cut in the text view, the media sizes a table.
+  std::string ticket = TestData("ticket-collate-duplex.xml");
+  std::string longText = Example("print-ticket.xml");
+  std::string caps = TestData("caps-media-sizes.xml");
+  std::string custom = TestData("caps-custom-printer.xml");
+  std::string broken = TestData("not-well-formed.xml");
+  const View views[] = {
+      {"ticket json", {"ticket", ticket, ticket}, 2, 0, false},
+      {"ticket json -H", {"ticket", "-H", ticket, broken, ticket}, 3, 1, true},
+      {"caps json", {"caps", broken, caps}, 2, 1, false},
+      {"caps json -H", {"caps", "-H", caps, caps}, 2, 0, true},
+      {"custom printer json", {"caps", "--custom-printer-only", custom, custom}, 2, 0, false},
+      {"ticket text", {"ticket", "--format", "text", longText, ticket}, 2, 0, false},
+      {"ticket text -H", {"ticket", "--format", "text", "-H", broken, ticket}, 2, 1, false},
+      {"caps text", {"caps", "--format", "text", broken, caps}, 2, 1, false},
+      {"caps text -H", {"caps", "--format", "text", "-H", caps}, 1, 0, false},
+      {"check", {"check", ticket, broken}, 2, 1, false},
+      {"check -q", {"check", "-q", broken, caps, ticket}, 3, 1, false},
+  };
+  for (const View& view : views) SweepAllocations(view);
 }
 
 }  // namespace
