@@ -124,6 +124,43 @@ TEST_F(Loader, GivesTheExecutableForANullName) {
   EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
+// The library finds its resource module beside its own file through this.
+TEST_F(Loader, NamesTheFileAModuleWasOpenedFrom) {
+  HMODULE resource = LoadLibraryW(Wide(QO_RESOURCE_FILE).c_str());
+  ASSERT_NE(resource, nullptr);
+  const std::u16string file = Wide(std::filesystem::absolute(QO_RESOURCE_FILE).string());
+  const std::u16string executable = Wide(std::filesystem::read_symlink("/proc/self/exe").string());
+  struct Case {
+    HMODULE module;
+    DWORD size;
+    DWORD answer;
+    std::u16string text;
+    DWORD error;  // the last error when the path was cut
+  };
+  const DWORD length = static_cast<DWORD>(file.size());
+  const Case cases[] = {
+      {resource, 4096, length, file, 0},
+      {resource, length + 1, length, file, 0},
+      {resource, length, length, file.substr(0, length - 1), ERROR_INSUFFICIENT_BUFFER},
+      {resource, 1, 1, u"", ERROR_INSUFFICIENT_BUFFER},
+      {nullptr, 4096, static_cast<DWORD>(executable.size()), executable, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::u16string buffer(4097, u'#');
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameW(c.module, buffer.data(), c.size), c.answer);
+    EXPECT_EQ(std::u16string(buffer.c_str()), c.text);
+    EXPECT_EQ(buffer[c.size], u'#') << "wrote past the buffer";
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  WCHAR none[1] = {u'#'};
+  EXPECT_EQ(GetModuleFileNameW(resource, none, 0), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(none[0], u'#');
+  EXPECT_TRUE(FreeLibrary(resource));
+}
+
 class ResourceStrings : public Loader {
  protected:
   void SetUp() override {

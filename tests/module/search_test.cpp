@@ -37,6 +37,7 @@ struct Layout {
   const char* resource;     // where libQoPTPCParserRes.so goes; null: nowhere
   const char* libraryPath;  // the directory LD_LIBRARY_PATH names; null: none
   const char* report;
+  const char* fullPath = nullptr;  // the library loaded by this path; null: by plain name
 };
 
 const Layout kLayouts[] = {
@@ -49,6 +50,15 @@ const Layout kLayouts[] = {
     {"missing, library beside the executable", "libQoPTPCParser.so", nullptr, nullptr, kRefused},
     {"outside the search", "lib/libQoPTPCParser.so", "elsewhere/libQoPTPCParserRes.so", nullptr,
      kRefused},
+    // A folder of its own, outside the search, loaded by full path: the
+    // resource module beside the library's file comes first, the search
+    // by plain name after it.
+    {"in its own folder", "driver/libQoPTPCParser.so", "driver/libQoPTPCParserRes.so", nullptr,
+     kStarted, "driver/QoPTPCParser.dll"},
+    {"in its own folder, the resource on the search", "driver/libQoPTPCParser.so",
+     "lib/libQoPTPCParserRes.so", nullptr, kStarted, "driver/QoPTPCParser.dll"},
+    {"in its own folder, missing", "driver/libQoPTPCParser.so", nullptr, nullptr, kRefused,
+     "driver/QoPTPCParser.dll"},
 };
 
 TEST(ModuleSearch, FindsModulesWhereThePlatformWouldAndRefusesToStartWithoutTheResource) {
@@ -62,6 +72,9 @@ TEST(ModuleSearch, FindsModulesWhereThePlatformWouldAndRefusesToStartWithoutTheR
     std::vector<std::string> environment;
     if (layout.libraryPath != nullptr) {
       environment.push_back("LD_LIBRARY_PATH=" + (tree / layout.libraryPath).string());
+    }
+    if (layout.fullPath != nullptr) {
+      environment.push_back("QO_PROBE_LOAD=" + (tree / layout.fullPath).string());
     }
 
     ChildRun run = RunChild(tree / "probe", environment, tree.root());

@@ -82,3 +82,10 @@ STDAPI_(FARPROC) GetProcAddress(HMODULE module, LPCSTR procName) QO_PLATFORM_API
 // name would answer, when it is loaded already; no reference is taken. Null
 // with ERROR_MOD_NOT_FOUND when it is not loaded.
 STDAPI_(HMODULE) GetModuleHandleW(LPCWSTR moduleName) QO_PLATFORM_API;
+// The path of the file the module was opened from (the executable's for
+// null), as the loader opened it, in UTF-16. Returns the code units written
+// without the terminating null. A buffer too small gets the path cut to
+// size - 1 units and a null; the answer is then `size`, with
+// ERROR_INSUFFICIENT_BUFFER. 0 with ERROR_MOD_NOT_FOUND when the module is
+// not known, ERROR_INSUFFICIENT_BUFFER for a size of 0.
+STDAPI_(DWORD) GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) QO_PLATFORM_API;

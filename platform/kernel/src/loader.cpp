@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -275,5 +277,25 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
     return AsModule(handle);
   } catch (const std::bad_alloc&) {
     return FailWith<HMODULE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  }
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+  try {
+    std::string path = qo::ModuleFileName(module);
+    if (path.empty()) return FailWith<DWORD>(ERROR_MOD_NOT_FOUND, 0);
+    if (fileName == nullptr || size == 0) return FailWith<DWORD>(ERROR_INSUFFICIENT_BUFFER, 0);
+    // The platform always answers a full path; a module opened by a relative
+    // one is named from the working directory, as the loader opened it.
+    std::error_code unknownDirectory;
+    std::filesystem::path full = std::filesystem::absolute(path, unknownDirectory);
+    std::u16string wide = qo::Utf8ToUtf16Lenient(unknownDirectory ? path : full.string());
+    std::size_t kept = std::min<std::size_t>(wide.size(), size - 1);
+    std::copy_n(wide.data(), kept, fileName);
+    fileName[kept] = 0;
+    if (kept < wide.size()) return FailWith<DWORD>(ERROR_INSUFFICIENT_BUFFER, size);
+    return static_cast<DWORD>(kept);
+  } catch (const std::bad_alloc&) {
+    return FailWith<DWORD>(ERROR_NOT_ENOUGH_MEMORY, 0);
   }
 }
