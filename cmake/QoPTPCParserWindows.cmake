@@ -3,7 +3,8 @@
 # sources as on Linux; the platform is the system's own (COM, OLE
 # Automation, MSXML 6, the loader), so of platform/ only what the toolchain
 # lacks is built: the compiler COM support, CString and the application
-# framework, into qoplatform.dll, which host and library share.
+# framework, as a static library that each module links, so that the
+# library depends on system DLLs and its resource module only.
 enable_language(RC)
 
 # Module names as the platform knows them: QoPTPCParser.dll, not
@@ -17,7 +18,7 @@ set(CMAKE_IMPORT_LIBRARY_PREFIX "")
 add_link_options(-static)
 
 set(QO_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/platform)
-add_library(qoplatform SHARED
+add_library(qoplatform STATIC
   ${QO_PLATFORM_DIR}/comsupport/src/com_error.cpp
   ${QO_PLATFORM_DIR}/mfc/src/cstring.cpp
   ${QO_PLATFORM_DIR}/mfc/src/utf8.cpp
@@ -34,9 +35,18 @@ target_include_directories(qoplatform PUBLIC
   ${QO_PLATFORM_DIR}/comsupport/include
   ${QO_PLATFORM_DIR}/mfc/include)
 target_include_directories(qoplatform PRIVATE ${QO_PLATFORM_DIR}/internal)
-target_compile_definitions(qoplatform PRIVATE QO_PLATFORM_BUILDING)
 target_link_libraries(qoplatform PUBLIC ole32 oleaut32 shlwapi uuid user32 PRIVATE qo_warnings)
 target_compile_features(qoplatform PUBLIC cxx_std_20)
+
+# Each DLL's version resource, from the project's one version.
+function(qo_version_resource module description)
+  set(QO_RC_MODULE ${module})
+  set(QO_RC_DESCRIPTION "${description}")
+  configure_file(${PROJECT_SOURCE_DIR}/resources/version.rc.in
+    ${CMAKE_BINARY_DIR}/resources/${module}.version.rc @ONLY)
+endfunction()
+qo_version_resource(QoPTPCParser "${PROJECT_DESCRIPTION}")
+qo_version_resource(QoPTPCParserRes "${PROJECT_DESCRIPTION} (resources)")
 
 # The resource module: the version resource and the string table, no code.
 configure_file(${PROJECT_SOURCE_DIR}/resources/QoPTPCParserRes.rc.in
@@ -62,7 +72,8 @@ target_link_libraries(qoptpc_objects PUBLIC qoplatform PRIVATE qo_warnings)
 target_compile_definitions(qoptpc_objects PRIVATE QOPTPCPARSER_BUILDING)
 
 add_library(QoPTPCParser SHARED $<TARGET_OBJECTS:qoptpc_objects>
-  ${QO_SRC_DIR}/frame/app.cpp ${QO_SRC_DIR}/win32/dllmain.cpp ${QO_SRC_DIR}/win32/QoPTPCParser.def)
+  ${QO_SRC_DIR}/frame/app.cpp ${QO_SRC_DIR}/win32/dllmain.cpp ${QO_SRC_DIR}/win32/QoPTPCParser.def
+  ${CMAKE_BINARY_DIR}/resources/QoPTPCParser.version.rc)
 add_library(QoPTPCParser::QoPTPCParser ALIAS QoPTPCParser)
 target_include_directories(QoPTPCParser
   PRIVATE ${QO_SRC_DIR}

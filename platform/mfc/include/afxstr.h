@@ -13,6 +13,11 @@
 #include <string_view>
 
 #include <wtypes.h>
+#if defined(_WIN32)
+// The system's headers know neither QO_PLATFORM_API nor WSTR; a host that
+// includes QoPTPCParser.h gets them here.
+#include <qo_win32.h>
+#endif
 
 class QO_PLATFORM_API CStringW {
  public:

@@ -58,15 +58,8 @@ struct AFX_MODULE_STATE {
   COccManager* m_pOccManager = nullptr;
 };
 
-// mingw's g++ refuses a dllimport function that a class befriends; the
-// import library serves the two calls without the attribute.
-#if defined(_WIN32) && !defined(QO_PLATFORM_BUILDING)
-#define QO_MODULE_ENTRY_API
-#else
-#define QO_MODULE_ENTRY_API QO_PLATFORM_API
-#endif
-QO_MODULE_ENTRY_API void QoModuleAttach(CWinApp& app) noexcept;
-QO_MODULE_ENTRY_API void QoModuleDetach(CWinApp& app) noexcept;
+QO_PLATFORM_API void QoModuleAttach(CWinApp& app) noexcept;
+QO_PLATFORM_API void QoModuleDetach(CWinApp& app) noexcept;
 
 class QO_PLATFORM_API CWinApp {
  public:

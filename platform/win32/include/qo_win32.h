@@ -1,16 +1,13 @@
 // What the project's own headers take from the stand-in's base types when
 // they are built against the real platform headers of mingw-w64: the export
-// macro of the project's platform library and the wide literal macro.
+// macro of the platform pieces and the wide literal macro.
 #pragma once
 
-// qoplatform.dll holds CString, the compiler COM support and the framework;
-// its own sources export them, everything else imports them.
+// CString, the compiler COM support and the framework are linked into each
+// module that uses them (the library, the tool, a host), so that the library
+// depends on nothing of ours: nothing of them is imported or exported.
 #ifndef QO_PLATFORM_API
-#if defined(QO_PLATFORM_BUILDING)
-#define QO_PLATFORM_API __declspec(dllexport)
-#else
-#define QO_PLATFORM_API __declspec(dllimport)
-#endif
+#define QO_PLATFORM_API
 #endif
 
 // WCHAR is wchar_t here, 16 bits as on the platform.
