@@ -1,45 +1,146 @@
-// The stand-in's failpoints and live counts for the test programs on
-// Windows, where the platform's own COM objects cannot be made to fail and
-// are not counted. The counts stay at zero; arming a failpoint (or asking
-// what one saw) tells the test program's main, which skips the test.
-#include <qo_failpoint.h>
-
-#include <atomic>
-
+// The failpoints of the test programs on Windows: armed per thread, as the
+// stand-in's are, and the live count of the DOM wrappers.
 #include "failpoint_shim.h"
+
+#include <oleauto.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+std::atomic<int> qoFailArmedThreads{0};
 
 namespace {
 
-std::atomic<void (*)()> standInNeeded{nullptr};
+constexpr std::size_t kOpCount = static_cast<std::size_t>(QoFailOp::Count);
 
-void NeedStandIn() {
-  if (auto handler = standInNeeded.load()) handler();
+// The stand-in's names, so that a test names an operation alike on both.
+constexpr std::array<const char*, kOpCount> kOpNames = {
+    "CoCreateInstance",
+    "OleRun",
+    "QueryInterface(IXMLDOMDocument2)",
+    "IStream::Seek",
+    "SysAllocString",
+    "VariantCopy",
+    "MultiByteToWideChar",
+    "IXMLDOMDocument::put_async",
+    "IXMLDOMDocument2::setProperty",
+    "IXMLDOMDocument::load",
+    "IXMLDOMDocument::get_documentElement",
+    "IXMLDOMNode::hasChildNodes",
+    "IXMLDOMNode::get_childNodes",
+    "IXMLDOMNode::get_nodeName",
+    "IXMLDOMNode::get_attributes",
+    "IXMLDOMNode::selectSingleNode",
+    "IXMLDOMNode::get_firstChild",
+    "IXMLDOMNode::get_nodeValue",
+    "IXMLDOMNodeList::get_length",
+    "IXMLDOMNodeList::get_item",
+    "IXMLDOMNamedNodeMap::get_length",
+    "IXMLDOMNamedNodeMap::getNamedItem",
+    "QueryInterface(IXMLDOMAttribute)",
+    "IXMLDOMAttribute::get_value",
+};
+
+struct Armed {
+  bool armed = false;
+  QoFailure failure;
+  std::wstring description;
+  unsigned long calls = 0;
+  unsigned long fired = 0;
+};
+
+struct ThreadFailpoints {
+  std::array<Armed, kOpCount> ops;
+  int armedCount = 0;
+  ThreadFailpoints() = default;
+  ThreadFailpoints(const ThreadFailpoints&) = delete;
+  ThreadFailpoints& operator=(const ThreadFailpoints&) = delete;
+  ~ThreadFailpoints() {
+    if (armedCount > 0) qoFailArmedThreads.fetch_sub(1, std::memory_order_relaxed);
+  }
+  void Disarm(Armed& op) {
+    if (!op.armed) return;
+    op.armed = false;
+    if (--armedCount == 0) qoFailArmedThreads.fetch_sub(1, std::memory_order_relaxed);
+  }
+};
+thread_local ThreadFailpoints failpoints;
+
+std::atomic<long> liveObjects{0};
+
+bool InRange(QoFailOp op) { return op >= QoFailOp{} && op < QoFailOp::Count; }
+
+Armed& Slot(QoFailOp op) { return failpoints.ops[static_cast<std::size_t>(op)]; }
+
+void PostErrorInfo(const std::wstring& description) {
+  ICreateErrorInfo* create = nullptr;
+  if (FAILED(CreateErrorInfo(&create))) return;
+  create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+  IErrorInfo* info = nullptr;
+  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  create->Release();
 }
 
 }  // namespace
 
-std::atomic<int> qoFailArmedThreads{0};
+void QoFailArm(QoFailOp op, const QoFailure* failure) {
+  if (!InRange(op) || failure == nullptr) return;
+  Armed& slot = Slot(op);
+  if (!slot.armed && failpoints.armedCount++ == 0) {
+    qoFailArmedThreads.fetch_add(1, std::memory_order_relaxed);
+  }
+  slot.armed = true;
+  slot.failure = *failure;
+  slot.description = failure->description == nullptr ? L"" : failure->description;
+  slot.calls = 0;
+  slot.fired = 0;
+}
 
-void QoTestOnStandInNeeded(void (*handler)()) { standInNeeded.store(handler); }
-
-void QoFailArm(QoFailOp, const QoFailure*) { NeedStandIn(); }
-bool QoFailArmByName(const char*, const QoFailure*) {
-  NeedStandIn();
+bool QoFailArmByName(const char* name, const QoFailure* failure) {
+  if (name == nullptr) return false;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    if (std::strcmp(kOpNames[i], name) == 0) {
+      QoFailArm(static_cast<QoFailOp>(i), failure);
+      return true;
+    }
+  }
   return false;
 }
-void QoFailDisarm(QoFailOp) {}
-void QoFailDisarmAll() {}
-unsigned long QoFailCalls(QoFailOp) {
-  NeedStandIn();
-  return 0;
+
+void QoFailDisarm(QoFailOp op) {
+  if (InRange(op)) failpoints.Disarm(Slot(op));
 }
-unsigned long QoFailFired(QoFailOp) {
-  NeedStandIn();
-  return 0;
+
+void QoFailDisarmAll() {
+  for (Armed& op : failpoints.ops) failpoints.Disarm(op);
 }
-const char* QoFailOpName(QoFailOp) { return nullptr; }
-long QoLiveObjects() { return 0; }
-long QoLiveBstrs() { return 0; }
-QoFailResult QoFailEvaluate(QoFailOp) { return {S_OK, false}; }
-void QoCountObject(int) {}
+
+unsigned long QoFailCalls(QoFailOp op) { return InRange(op) ? Slot(op).calls : 0; }
+
+unsigned long QoFailFired(QoFailOp op) { return InRange(op) ? Slot(op).fired : 0; }
+
+const char* QoFailOpName(QoFailOp op) {
+  return InRange(op) ? kOpNames[static_cast<std::size_t>(op)] : nullptr;
+}
+
+QoFailResult QoFailEvaluate(QoFailOp op) {
+  if (!InRange(op) || failpoints.armedCount == 0) return {S_OK, false};
+  Armed& slot = Slot(op);
+  if (!slot.armed) return {S_OK, false};
+  unsigned long call = ++slot.calls;
+  bool fires = call == slot.failure.nth || (slot.failure.persistent && call > slot.failure.nth);
+  if (!fires) return {S_OK, false};
+  ++slot.fired;
+  if (slot.failure.errorInfo) PostErrorInfo(slot.description);
+  return {slot.failure.hr, slot.failure.errorInfo};
+}
+
+void QoCountObject(int delta) { liveObjects.fetch_add(delta, std::memory_order_relaxed); }
 void QoCountBstr(int) {}
+
+long QoLiveObjects() { return liveObjects.load(std::memory_order_relaxed); }
+long QoLiveBstrs() { return 0; }
