@@ -1,7 +1,13 @@
 // Hostile documents that a parser must refuse, or read, quickly: entities,
-// nesting, broken encodings, stray NULs, a stream that breaks off. Each row
-// gives the record it must yield (defaults when the document must not load)
-// and generous bounds on time and memory; the large ones are in slow/.
+// nesting, broken encodings, stray NULs, a stream that breaks off, start
+// tags that libxml2 would take quadratic time over, a host that changed
+// libxml2's depth limit. Each row gives the record it must yield (defaults
+// when the document must not load) and bounds on the time of the read and
+// the memory of the process that runs it: a refusal within 100 ms per MB;
+// the large documents are in slow/.
+#include <comdef.h>
+
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,7 +20,48 @@ using qo_robust::Expected;
 using qo_robust::HostileCase;
 using qo_robust::kDefaults;
 using qo_robust::Repeat;
+using qo_robust::Through;
 using qo_test::Ticket;
+
+std::string Attributes(int count) {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+  return attributes;
+}
+std::string Declarations(int count, int first = 0) {
+  std::string declarations;
+  for (int i = first; i < first + count; ++i)
+    declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  return declarations;
+}
+
+// 0.7, 1.5 and 3 MB in one start tag.
+std::string AttributesOnOneElement(int count) {
+  return Ticket("<psf:Feature" + Attributes(count) + " name=\"many\"/>");
+}
+std::string Attributes100000() { return AttributesOnOneElement(100000); }
+std::string Attributes200000() { return AttributesOnOneElement(200000); }
+std::string Attributes400000() { return AttributesOnOneElement(400000); }
+// Within the limit, as many times as fits in 2 MB.
+std::string Attributes256Repeated() {
+  return Ticket(Repeat("<psf:Property" + Attributes(255) + " name=\"p\"/>", 1000));
+}
+
+// 13.4 MB: every child looks its prefix up among all the declarations.
+std::string Declarations400000() {
+  return "<psf:PrintTicket" QO_PSF_AS("psf") + Declarations(400000) + ">" +
+         Repeat("<p0:e/>", 1000000) + "</psf:PrintTicket>";
+}
+// 200 open elements of 5 declarations each, a million children below.
+std::string DeclarationsInScope() {
+  std::string open;
+  std::string close;
+  for (int i = 0; i < 200; ++i) {
+    open += "<p" + std::to_string(5 * i) + ":n" + Declarations(5, 5 * i) + ">";
+    close = "</p" + std::to_string(5 * i) + ":n>" + close;
+  }
+  return Ticket(open + Repeat("<p0:e/>", 1000000) + close);
+}
 
 const std::string kFeature =
     "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/></psf:Feature>";
@@ -77,6 +124,15 @@ std::string InvalidUtf16() {
   return Utf16(text, true);
 }
 
+// After the root, where libxml2 no longer decodes what it is given.
+std::string Utf16HighSurrogateAfterTheRoot() {
+  return Utf16(Widen(Ticket(kFeature)) + u"\xD800", true);
+}
+std::string Utf16OddByteAfterTheRoot() { return Utf16(Widen(Ticket(kFeature)), true) + " "; }
+std::string Utf16LowSurrogateInACommentAfterTheRoot() {
+  return Utf16(Widen(Ticket(kFeature)) + u"<!-- \xDC00 -->", true);
+}
+
 std::string SurrogateReference() {
   return Ticket("<psf:Property name=\"p\"><psf:Value>&#xD800;</psf:Value></psf:Property>");
 }
@@ -103,6 +159,9 @@ std::string HalfWayRead() {
   return Ticket(kFeature + Repeat("<psf:Property name=\"filler\"/>", 20000));
 }
 
+bool RaiseDepth() { return qo_robust::RaiseLibxmlMaxDepth(); }
+bool LowerDepth() { return qo_robust::LowerLibxmlMaxDepth(); }
+
 const HostileCase kCases[] = {
     {"entity_expansion_bomb", &EntityBomb, kDefaults},
     {"external_entity_file", &FileEntity, kDefaults},
@@ -110,8 +169,27 @@ const HostileCase kCases[] = {
     {"external_dtd", &ExternalDtd, kDefaults},
     {"nesting_100000_deep", &DeepNesting, kDefaults},
     {"nesting_250_deep", &NestingWithinTheLimit, Expected{0, 1, 0, WSTR("n")}},
+    // The readers recurse as deep as the document: the DOM's own limit, not
+    // libxml2's setting, keeps them from the stack's end.
+    {"nesting_100000_deep_with_libxml2_depth_raised", &DeepNesting, kDefaults, Through::Memory, 1,
+     256, &RaiseDepth},
+    {"nesting_250_deep_with_libxml2_depth_lowered", &NestingWithinTheLimit,
+     Expected{0, 1, 0, WSTR("n")}, Through::Memory, 1, 256, &LowerDepth},
+    {"attributes_100000_on_one_element", &Attributes100000, kDefaults, Through::Memory, 0.07, 128},
+    {"attributes_200000_on_one_element", &Attributes200000, kDefaults, Through::Memory, 0.15, 128},
+    {"attributes_400000_on_one_element", &Attributes400000, kDefaults, Through::Memory, 0.3, 128},
+    {"attributes_256_on_1000_elements", &Attributes256Repeated, Expected{0, 1000, 0, WSTR("p")},
+     Through::Memory, 0.5, 256},
+    {"declarations_400000_on_the_root_with_a_million_children", &Declarations400000, kDefaults,
+     Through::Memory, 1.3, 256},
+    {"declarations_1000_in_scope_with_a_million_children", &DeclarationsInScope, kDefaults,
+     Through::Memory, 0.8, 256},
     {"invalid_utf8", &InvalidUtf8, kDefaults},
     {"invalid_utf16", &InvalidUtf16, kDefaults},
+    {"utf16_high_surrogate_after_the_root", &Utf16HighSurrogateAfterTheRoot, kDefaults},
+    {"utf16_odd_byte_after_the_root", &Utf16OddByteAfterTheRoot, kDefaults},
+    {"utf16_low_surrogate_in_a_comment_after_the_root", &Utf16LowSurrogateInACommentAfterTheRoot,
+     kDefaults},
     {"unpaired_surrogate_reference", &SurrogateReference, kDefaults},
     {"surrogate_pair_as_two_references", &SurrogatePairReferences, kDefaults},
     {"nul_in_text", &NulInText, kDefaults},
@@ -121,7 +199,8 @@ const HostileCase kCases[] = {
     {"utf8_bom_declaring_utf16", &Utf8BomDeclaringUtf16, kDefaults},
     {"utf16_bom_declaring_utf8", &Utf16BomDeclaringUtf8,
      Expected{1, 0, 0, WSTR("psk:PageOrientation")}},
-    {"read_fails_half_way", &HalfWayRead, kDefaults, true},
+    {"read_fails_half_way", &HalfWayRead, kDefaults, Through::FailingRead},
+    {"read_throws_half_way", &HalfWayRead, kDefaults, Through::ThrowingRead},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
@@ -129,5 +208,39 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(Hostile, GivesItsRecordWithinBounds) { qo_robust::RunHostile(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Documents, Hostile, ::testing::ValuesIn(kCases), qo_test::ByLabel());
+
+// A Read that throws is the host's fault: the DOM fails the load as a
+// failed read, or as out of memory for std::bad_alloc, which the entry
+// point then raises as E_OUTOFMEMORY; either way the stream is released.
+TEST(ThrowingRead, LeavesTheStreamAsItWasThroughBothEntryPoints) {
+  qo_test::ComScope com;
+  const std::string bytes = HalfWayRead();
+  using Read = bool (*)(IStream*);
+  const Read kEntryPoints[] = {
+      [](IStream* stream) {
+        return std::unique_ptr<PrintTicketData>(getPrintTicket(stream))->features.empty();
+      },
+      [](IStream* stream) {
+        return std::unique_ptr<PrintCapabilitiesData>(getPrintCapabilities(stream, false))
+            ->features.empty();
+      },
+  };
+  for (Read read : kEntryPoints) {
+    for (auto failure : {qo_robust::Failure::Throws, qo_robust::Failure::ThrowsAnInt}) {
+      auto* stream = new qo_robust::FailingStream(bytes, bytes.size() / 2, failure);
+      EXPECT_TRUE(read(stream));
+      EXPECT_EQ(stream->Release(), 0u);
+    }
+    auto* stream =
+        new qo_robust::FailingStream(bytes, bytes.size() / 2, qo_robust::Failure::ThrowsBadAlloc);
+    try {
+      read(stream);
+      ADD_FAILURE() << "running out of memory in Read went unreported";
+    } catch (const _com_error& error) {
+      EXPECT_EQ(error.Error(), E_OUTOFMEMORY);
+    }
+    EXPECT_EQ(stream->Release(), 0u);
+  }
+}
 
 }  // namespace

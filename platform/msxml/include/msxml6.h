@@ -136,10 +136,12 @@ struct IXMLDOMElement : IXMLDOMNode {
 // What the last load found. errorCode is 0 after a load that succeeded.
 // Otherwise it is negative: 0xC00CE000 combined with libxml2's error number
 // for a document that is not well-formed (0xC00CE06F for a DOCTYPE, whose
-// reason is "DTD is prohibited."; 0xC00CE001 for elements nested deeper than
-// 256; 0xC00CE005 for a document that ends early; 0xC00CE009 for bytes that
-// are not UTF-8), the failing Read's HRESULT when the stream could not be
-// read, or E_OUTOFMEMORY. url and srcText are empty.
+// reason is "DTD is prohibited."; 0xC00CE001 for a document past one of the
+// DOM's limits, see IXMLDOMDocument; 0xC00CE005 for a document that ends
+// early; 0xC00CE009 for bytes that are not UTF-8, and for UTF-16 with a lone
+// surrogate or an odd last byte), the failing Read's HRESULT when the stream
+// could not be read (E_UNEXPECTED for a Read that threw), or E_OUTOFMEMORY.
+// url and srcText are empty.
 //
 // reason is one line in plain words, lower case first, with no line end and
 // no trailing space or colon, that names the fault and the names it concerns
@@ -147,15 +149,20 @@ struct IXMLDOMElement : IXMLDOMNode {
 // 'psf:Feature' opened on line 2", "the end tag 'psf:PrintTicket' does not
 // match the start tag 'psf:Feature' on line 2". Invalid UTF-8 names the first
 // bad byte and its offset from where the load began to read ("the document
-// is not valid UTF-8: bad byte 0xC3 at offset 120"); a size limit names its
-// number of bytes (10000000 for a comment, an instruction or an attribute
-// value, 1073741824 for a text or a CDATA section, 50000 for a name). A fault
-// with no wording of its own keeps libxml2's message, made one line. line and
+// is not valid UTF-8: bad byte 0xC3 at offset 120"), invalid UTF-16 the lone
+// surrogate or the odd last byte ("the document is not valid UTF-16: lone
+// surrogate 0xD800 at offset 46"); a size limit names its number of bytes
+// (10000000 for a comment, an instruction, an attribute value, and for a
+// start tag, an end tag or a CDATA section as a whole; 1073741824 for a
+// text; 50000 for a name), a count limit the element and the count ("the
+// element 'psf:Feature' has more than 256 attributes"). A fault with no
+// wording of its own keeps libxml2's message, made one line. line and
 // linepos are 1-based, linepos counted in characters: where the parser found
-// the fault, at it or just after it, and the end of the document when it
-// ends early. filepos is the offset in the decoded input (of the bad byte
-// for invalid UTF-8). None of these depend on how many bytes each Read of
-// the stream returns.
+// the fault, at it or just after it (for a count limit, the attribute that
+// passes it), and the end of the document when it ends early. filepos is the
+// offset in the decoded input (of the bad byte in the stream for invalid
+// UTF-8 or UTF-16). None of these depend on how many bytes each Read of the
+// stream returns.
 struct IXMLDOMParseError : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_url(BSTR* url) = 0;
@@ -173,17 +180,32 @@ struct IXMLDOMParseError : IDispatch {
 // load takes a VT_UNKNOWN or VT_DISPATCH source that answers IStream or
 // ISequentialStream (anything else is E_INVALIDARG, with error
 // information). It reads from the stream's current position to its end,
-// never seeks, and keeps no reference to it. loadXML parses the text as
+// never seeks, and keeps no reference to it on any way out. A Read that
+// throws (which a COM method must not) fails the load as a failed read,
+// E_UNEXPECTED with the reason "the stream could not be read (Read threw an
+// exception: ...)"; std::bad_alloc from Read makes load answer
+// E_OUTOFMEMORY. No exception leaves load. loadXML parses the text as
 // UTF-16, whatever encoding its declaration names. A document that does not
 // load replaces the previous tree with none.
 //
 // What loads: well-formed, namespace-well-formed XML in UTF-8 (with or
-// without a byte order mark), UTF-16 with a byte order mark, or a declared
-// encoding that libxml2 knows (ISO-8859-1, windows-1252, ...). Refused: a
-// DOCTYPE of any kind, an undeclared prefix, entities other than the five
-// predefined ones, elements nested deeper than 256, bytes that do not decode,
-// a byte order mark that the declared encoding contradicts.
+// without a byte order mark), UTF-16 (with a byte order mark, or beginning
+// "<?" in UTF-16), or an encoding that libxml2 knows declared in a document
+// that begins in ASCII (ISO-8859-1, windows-1252, ...). Refused: a DOCTYPE of
+// any kind, an undeclared prefix, entities other than the five predefined
+// ones, bytes that do not decode (lone surrogates in UTF-16 included,
+// wherever they stand), a byte order mark or UTF-16 beginning that the
+// declared encoding contradicts, UCS-4 and EBCDIC.
 // Nothing outside the document is ever read, and nothing is printed.
+//
+// Limits: the DOM's own, whatever libxml2's process-wide settings (its
+// xmlParserMaxDepth among them) or the host set. Refused: elements nested
+// deeper than 256; a start tag with more than 256 attributes (namespace
+// declarations not counted) or more than 64 namespace declarations; more
+// than 128 namespace declarations in scope at once (those of the open
+// elements and of the tag being read). The counts are taken as the bytes
+// come in, before libxml2 parses the tag, so that every document loads or is
+// refused in time linear in its size.
 //
 // White space: a text of spaces, tabs and line ends only is dropped unless
 // preserveWhiteSpace is VARIANT_TRUE or xml:space="preserve" is in scope

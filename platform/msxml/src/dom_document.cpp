@@ -11,6 +11,23 @@ namespace {
 // Compiled queries kept per document before the cache starts over.
 constexpr std::size_t kMostPaths = 1024;
 
+// The reference that load takes on the host's stream, given back on every
+// way out.
+class StreamRef {
+ public:
+  StreamRef() = default;
+  StreamRef(const StreamRef&) = delete;
+  StreamRef& operator=(const StreamRef&) = delete;
+  ~StreamRef() {
+    if (stream_ != nullptr) stream_->Release();
+  }
+  ISequentialStream* get() const { return stream_; }
+  void** put() { return reinterpret_cast<void**>(&stream_); }
+
+ private:
+  ISequentialStream* stream_ = nullptr;
+};
+
 }  // namespace
 
 struct DomDocument::Property {
@@ -159,16 +176,14 @@ HRESULT DomDocument::load(VARIANT source, VARIANT_BOOL* loaded) {
   IUnknown* unknown = source.vt == VT_UNKNOWN    ? source.punkVal
                       : source.vt == VT_DISPATCH ? source.pdispVal
                                                  : nullptr;
-  ISequentialStream* stream = nullptr;
+  StreamRef stream;
   if (unknown == nullptr ||
-      (FAILED(unknown->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream))) &&
-       FAILED(unknown->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream))))) {
+      (FAILED(unknown->QueryInterface(IID_IStream, stream.put())) &&
+       FAILED(unknown->QueryInterface(IID_ISequentialStream, stream.put())))) {
     return PostError(errors_, IID_IXMLDOMDocument, E_INVALIDARG,
                      u"load reads from an object that offers IStream or ISequentialStream.");
   }
-  hr = Parse([&](const ParseOptions& options) { return ParseStream(stream, options); }, loaded);
-  stream->Release();
-  return hr;
+  return Parse([&](const ParseOptions& options) { return ParseStream(stream.get(), options); }, loaded);
 }
 
 HRESULT DomDocument::loadXML(BSTR xml, VARIANT_BOOL* loaded) {

@@ -8,14 +8,19 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <qo_utf.h>
 
+#include "dom_limits.h"
 #include "dom_reason.h"
+#include "dom_scan.h"
 
 namespace qo::dom {
 namespace {
@@ -26,10 +31,22 @@ namespace {
 constexpr ULONG kChunkSize = 64 * 1024;
 // No single text may come near the 32-bit lengths of the tree and of BSTRs.
 constexpr std::size_t kLongestText = std::size_t{1} << 30;
+// Bytes of a thrown exception's message kept in a reason.
+constexpr std::size_t kLongestWhat = 200;
 // Other code looks for this reason.
 constexpr char kDoctypeReason[] = "DTD is prohibited.";
 constexpr char16_t kXmlnsUri[] = u"http://www.w3.org/2000/xmlns/";
 constexpr char16_t kEmpty[] = u"";
+
+// What a Read that threw instead of answering did. A Read may not throw:
+// the exception does not go on through the DOM, whose callers expect an
+// HRESULT, and the load fails as a failed read, or as running out of
+// memory for std::bad_alloc.
+struct ReadFault {
+  bool threw = false;
+  bool noMemory = false;
+  std::string what;
+};
 
 // Parser errors keep libxml2's number in the low bits, under the facility
 // that the platform's parser uses for its own.
@@ -228,7 +245,7 @@ class Builder {
   void Doctype();
   void EndDocument() { ended_ = true; }
   void ParserError(const xmlError& error);
-  void ReadFailed(HRESULT hr);
+  void ReadFailed(HRESULT hr, const ReadFault& fault);
   void Halted();
   void NoMemory();
   void SetEncoding(std::string encoding) { encoding_ = std::move(encoding); }
@@ -237,6 +254,7 @@ class Builder {
   // The document ends before its root element has closed.
   void Unfinished(Content content);
   void NotUtf8(const Utf8Check& check);
+  void ScanFailed(const ScanFault& fault);
   // A fault found before the parser saw it, given in UTF-8.
   void Refuse(LONG code, std::string_view reason, LONG line, LONG column);
   // Closes the document node after the last event.
@@ -443,10 +461,31 @@ void Builder::NotUtf8(const Utf8Check& check) {
   error_.filepos = static_cast<LONG>(check.Offset());
 }
 
+// The DOM's limits share the code of its depth; UTF-16 faults that of
+// UTF-8 ones.
+void Builder::ScanFailed(const ScanFault& fault) {
+  if (failed_) return;
+  bool limit = fault.kind == ScanFault::Kind::Limit;
+  LONG code = ParserErrorCode(limit ? XML_ERR_INTERNAL_ERROR : XML_ERR_INVALID_CHAR);
+  FailWith(code, fault.line, fault.column, [&](LONG&) {
+    if (limit) return LimitReason(fault.limit, fault.element);
+    return Utf16Reason(fault.kind == ScanFault::Kind::HalfUnit, fault.unit, fault.offset);
+  });
+  error_.filepos = static_cast<LONG>(fault.offset);
+}
+
 void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
 
-void Builder::ReadFailed(HRESULT hr) {
+void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
+  if (fault.noMemory) {
+    NoMemory();
+    return;
+  }
   FailWith(hr, Line(), Column(), [&](LONG&) {
+    if (fault.threw) {
+      std::string what = fault.what.empty() ? std::string() : ": " + fault.what.substr(0, kLongestWhat);
+      return OneLine("the stream could not be read (Read threw an exception" + what + ")");
+    }
     char text[64];
     std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
     return std::string(text);
@@ -488,13 +527,11 @@ void Builder::StartElement(const xmlChar* local, const xmlChar* prefix, const xm
                            int namespaceCount, const xmlChar** namespaces, int attributeCount,
                            const xmlChar** attributes) {
   EndCharacterData();
-  // The push parser does not apply libxml2's own depth limit, so it is
-  // applied here.
+  // The depth is the DOM's own: libxml2's push parser applies none, and its
+  // process-wide setting is anyone's to change.
   const Name* name = names_.Get(local, prefix, uri);
-  if (frames_.size() > xmlParserMaxDepth) {
-    Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), "the element '" + Utf8Of(name) +
-                                                       "' is nested deeper than the limit of " +
-                                                       std::to_string(xmlParserMaxDepth) + " elements");
+  if (frames_.size() > kDeepest) {
+    Abort(ParserErrorCode(XML_ERR_INTERNAL_ERROR), LimitReason(Limit::Depth, Utf8Of(name)));
     return;
   }
   if (frames_.size() == 1) root_ = name;
@@ -774,14 +811,19 @@ class Session {
     head_ = ReadHead(Bytes(data), size);
     builder_->SetEncoding(EncodingName(head_));
     if (ReadAsUtf8(head_)) utf8_.emplace(head_.bomBytes);
+    scan_.emplace(UnitsOf(head_.family), head_.bomBytes);
+    if (SwitchesEncoding(head_)) scan_->DecodeFrom(head_.switchAt, head_.encoding);
     std::size_t head = std::min<std::size_t>(size, 4);
     Count(data, head);
     std::size_t good = Checked(data, head);
     bool whole = good == 4;
     if (!Create(data, whole ? 4 : 0, false)) return false;
     *taken = head;
+    std::string unread = UnreadFamily(head_);
     std::string conflict = BomConflict(head_);
-    if (!conflict.empty()) {
+    if (!unread.empty()) {
+      builder_->Refuse(ParserErrorCode(XML_ERR_UNSUPPORTED_ENCODING), unread, 1, 1);
+    } else if (!conflict.empty()) {
       builder_->Refuse(ParserErrorCode(XML_ERR_INVALID_ENCODING), conflict, 1, head_.encodingColumn);
     } else if (!whole) {
       // A document shorter than four bytes, or a bad sequence among them.
@@ -790,10 +832,12 @@ class Session {
     return true;
   }
 
-  // Starts on UTF-16LE text, whatever encoding it declares.
-  bool BeginText() {
+  // Starts on UTF-16LE text, whatever encoding it declares; its first
+  // unit stands at `start`.
+  bool BeginText(std::uint64_t start) {
     head_.family = Family::Utf16LE;
     builder_->SetEncoding("UTF-16");
+    scan_.emplace(Units::Utf16LE, 0, start);
     return Create(nullptr, 0, true);
   }
 
@@ -807,7 +851,7 @@ class Session {
     return size;
   }
 
-  void ReadFailed(HRESULT hr) { builder_->ReadFailed(hr); }
+  void ReadFailed(HRESULT hr, const ReadFault& fault) { builder_->ReadFailed(hr, fault); }
 
   ParseOutcome Finish() {
     ParseOutcome outcome;
@@ -863,13 +907,33 @@ class Session {
     return markup_ ? Content::Markup : Content::WhiteSpace;
   }
 
+  static Units UnitsOf(Family family) {
+    if (family == Family::Utf16LE) return Units::Utf16LE;
+    return family == Family::Utf16BE ? Units::Utf16BE : Units::Bytes;
+  }
+
   // How many of the bytes may go to libxml2: those before a bad UTF-8
-  // sequence, which the builder is then told about.
+  // sequence, bad UTF-16 or the attribute that passes one of the DOM's
+  // limits, which the builder is then told about.
   std::size_t Checked(const char* data, std::size_t size) {
-    if (!utf8_) return size;
-    std::size_t good = utf8_->Check(Bytes(data), size);
-    if (utf8_->Failed()) failAfterParse_ = true;
+    std::size_t good = size;
+    if (utf8_) {
+      good = utf8_->Check(Bytes(data), size);
+      if (utf8_->Failed()) failAfterParse_ = true;
+    }
+    good = scan_->Scan(Bytes(data), good);
+    if (scan_->Failed()) failAfterParse_ = true;
     return good;
+  }
+
+  // The scan reads only what comes before a bad UTF-8 sequence, so its
+  // fault comes first.
+  void CheckFailed() {
+    if (scan_->Failed()) {
+      builder_->ScanFailed(scan_->Fault());
+    } else if (utf8_ && utf8_->Failed()) {
+      builder_->NotUtf8(*utf8_);
+    }
   }
 
   // libxml2 misses a "]]>" in text that the end of its input splits, so no
@@ -882,10 +946,12 @@ class Session {
       data += piece;
       size -= piece;
     }
-    // What came before the bad sequence is parsed first: a fault there
-    // comes first.
+    // What came before the fault is parsed first: a fault there comes
+    // first.
     if (failAfterParse_ && !Failed()) Check(xmlParseChunk(context_.get(), nullptr, 0, 0));
-    if (failAfterParse_) builder_->NotUtf8(*utf8_);
+    if (failAfterParse_) CheckFailed();
+    // Nothing after a byte that the scan could not decode is read unseen.
+    if (scan_->Blind() && !Failed()) builder_->Halted();
   }
 
   // libxml2 parses what it held back for more input. A document that ends
@@ -895,6 +961,10 @@ class Session {
     if (Failed()) return;
     if (utf8_ && !utf8_->End()) {
       builder_->NotUtf8(*utf8_);
+      return;
+    }
+    if (!scan_->End()) {
+      builder_->ScanFailed(scan_->Fault());
       return;
     }
     Check(xmlParseChunk(context_.get(), nullptr, 0, 0));
@@ -943,16 +1013,31 @@ class Session {
   std::unique_ptr<xmlParserCtxt, FreeContext> context_;
   Head head_;
   std::optional<Utf8Check> utf8_;
+  std::optional<MarkupScan> scan_;
   std::size_t seen_ = 0;
   bool markup_ = false;
   bool failAfterParse_ = false;
 };
 
-// One Read; S_OK with the number of bytes, or the failing Read's code.
-HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got) {
+// One Read; S_OK with the number of bytes, or the failing Read's code
+// (E_UNEXPECTED for one that threw).
+HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got, ReadFault& fault) {
   *got = 0;
   ULONG read = 0;
-  HRESULT hr = stream->Read(buffer, size, &read);
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = stream->Read(buffer, size, &read);
+  } catch (const std::bad_alloc&) {
+    fault.noMemory = true;
+    return E_OUTOFMEMORY;
+  } catch (const std::exception& exception) {
+    fault.threw = true;
+    fault.what = exception.what();
+    return E_UNEXPECTED;
+  } catch (...) {
+    fault.threw = true;
+    return E_UNEXPECTED;
+  }
   if (FAILED(hr)) return hr;
   if (read > size) return E_UNEXPECTED;
   *got = read;
@@ -961,10 +1046,10 @@ HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got
 
 // Reads until the buffer of kChunkSize bytes, which holds `have` already, is
 // full or the stream ends.
-HRESULT Fill(ISequentialStream* stream, char* buffer, ULONG* have, bool* atEnd) {
+HRESULT Fill(ISequentialStream* stream, char* buffer, ULONG* have, bool* atEnd, ReadFault& fault) {
   while (*have < kChunkSize) {
     ULONG got = 0;
-    HRESULT hr = ReadSome(stream, buffer + *have, kChunkSize - *have, &got);
+    HRESULT hr = ReadSome(stream, buffer + *have, kChunkSize - *have, &got, fault);
     if (FAILED(hr)) return hr;
     if (got == 0) {
       *atEnd = true;
@@ -985,7 +1070,8 @@ ParseOutcome ParseStream(ISequentialStream* stream, const ParseOptions& options)
   // does not take of a chunk begins the next one.
   ULONG have = 0;
   bool atEnd = false;
-  HRESULT hr = Fill(stream, buffer.get(), &have, &atEnd);
+  ReadFault fault;
+  HRESULT hr = Fill(stream, buffer.get(), &have, &atEnd, fault);
   std::size_t taken = 0;
   if (!session.Begin(buffer.get(), FAILED(hr) ? 0 : have, &taken)) return session.Finish();
   while (SUCCEEDED(hr) && !session.Failed()) {
@@ -994,17 +1080,18 @@ ParseOutcome ParseStream(ISequentialStream* stream, const ParseOptions& options)
     have -= static_cast<ULONG>(taken);
     std::memmove(buffer.get(), buffer.get() + taken, have);
     taken = 0;
-    hr = Fill(stream, buffer.get(), &have, &atEnd);
+    hr = Fill(stream, buffer.get(), &have, &atEnd, fault);
   }
-  if (FAILED(hr)) session.ReadFailed(hr);
+  if (FAILED(hr)) session.ReadFailed(hr, fault);
   return session.Finish();
 }
 
 ParseOutcome ParseText(std::u16string_view text, const ParseOptions& options) {
   static_assert(std::endian::native == std::endian::little, "BSTR text is handed over as UTF-16LE");
   Session session(options);
-  if (!session.Ready() || !session.BeginText()) return session.Finish();
-  if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+  bool bom = !text.empty() && text.front() == u'\xFEFF';
+  if (bom) text.remove_prefix(1);
+  if (!session.Ready() || !session.BeginText(bom ? sizeof(char16_t) : 0)) return session.Finish();
   session.Push(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), false);
   return session.Finish();
 }

@@ -17,8 +17,8 @@ constexpr std::size_t kLongestQuotedName = 200;
 // texts, {1} {2} {3} are libxml2's strings, {qname} is {1}:{2} or {1},
 // {char} the character in int1, {open} and {line} the innermost open element
 // and the line of its start tag, {end} the end tag as written, {misplaced}
-// what stands where the parser stopped, {limit} and {namelimit} libxml2's
-// size limits, {encoding} the document's encoding, {quoted} the part of
+// what stands where the parser stopped, {limit}, {namelimit} and {lookup}
+// libxml2's size limits, {encoding} the document's encoding, {quoted} the part of
 // libxml2's message in quotes.
 struct Wording {
   int code;
@@ -29,6 +29,8 @@ struct Wording {
 
 constexpr Wording kWordings[] = {
     {XML_ERR_INTERNAL_ERROR, "internal error: detected an error in element content", "{misplaced}"},
+    {XML_ERR_INTERNAL_ERROR, "internal error: Huge input lookup",
+     "a start tag, end tag or CDATA section is longer than the limit of {lookup} bytes"},
     {XML_ERR_NO_MEMORY, "", "out of memory"},
     {XML_ERR_DOCUMENT_EMPTY, "", "{misplaced}"},
     {XML_ERR_DOCUMENT_END, "", "{misplaced}"},
@@ -93,6 +95,20 @@ constexpr Wording kWordings[] = {
     {XML_NS_ERR_XML_NAMESPACE, "xmlns:", "the prefix '{1}' is bound to an empty namespace name"},
     {XML_NS_ERR_XML_NAMESPACE, "xml namespace prefix mapped to wrong URI",
      "the prefix 'xml' may only be bound to http://www.w3.org/XML/1998/namespace"},
+};
+
+// How the DOM's own limits read; {name} is the element, {bound} the limit.
+struct LimitWording {
+  Limit limit;
+  std::size_t bound;
+  std::string_view text;
+};
+
+constexpr LimitWording kLimitWordings[] = {
+    {Limit::Depth, kDeepest, "the element '{name}' is nested deeper than the limit of {bound} elements"},
+    {Limit::Attributes, kMostAttributes, "the element '{name}' has more than {bound} attributes"},
+    {Limit::Declarations, kMostDeclarations, "the element '{name}' has more than {bound} namespace declarations"},
+    {Limit::InScope, kMostInScope, "the element '{name}' puts more than {bound} namespace declarations in scope"},
 };
 
 // What stands where the parser stopped, told by its first characters. A
@@ -332,6 +348,7 @@ std::string Worded(const Wording& wording, const xmlError& error, const FaultSit
       {"misplaced", misplaced ? Misplaced(site) : std::string()},
       {"limit", std::to_string(XML_MAX_TEXT_LENGTH)},
       {"namelimit", std::to_string(XML_MAX_NAME_LENGTH)},
+      {"lookup", std::to_string(XML_MAX_LOOKUP_LIMIT)},
       {"encoding", site.encoding},
       {"quoted", InQuotes(error.message == nullptr ? "" : error.message)},
   };
@@ -339,6 +356,26 @@ std::string Worded(const Wording& wording, const xmlError& error, const FaultSit
 }
 
 }  // namespace
+
+std::string LimitReason(Limit limit, std::string_view element) {
+  for (const LimitWording& wording : kLimitWordings) {
+    if (wording.limit != limit) continue;
+    const Value values[] = {{"name", Quoted(element)}, {"bound", std::to_string(wording.bound)}};
+    return OneLine(Expand(wording.text, values));
+  }
+  return {};
+}
+
+std::string Utf16Reason(bool halfUnit, unsigned unit, std::uint64_t offset) {
+  char text[128];
+  auto at = static_cast<unsigned long long>(offset);
+  if (halfUnit) {
+    std::snprintf(text, sizeof text, "its last byte 0x%02X at offset %llu makes no code unit", unit, at);
+  } else {
+    std::snprintf(text, sizeof text, "lone surrogate 0x%04X at offset %llu", unit, at);
+  }
+  return std::string("the document is not valid UTF-16: ") + text;
+}
 
 std::string OneLine(std::string_view text) {
   std::string line;
@@ -466,20 +503,21 @@ struct Mark {
   std::string_view bytes;
   Family family;
   bool bom;
+  std::string_view label;
 };
 
 // Byte order marks, then the signatures of "<?" in the encodings that
 // libxml2 tells apart without one.
 constexpr Mark kMarks[] = {
-    {"\xEF\xBB\xBF", Family::Utf8, true},
-    {std::string_view("\xFF\xFE\0\0", 4), Family::Other, true},
-    {"\xFF\xFE", Family::Utf16LE, true},
-    {"\xFE\xFF", Family::Utf16BE, true},
-    {std::string_view("\0\0\0<", 4), Family::Other, false},
-    {std::string_view("<\0\0\0", 4), Family::Other, false},
-    {std::string_view("<\0?\0", 4), Family::Utf16LE, false},
-    {std::string_view("\0<\0?", 4), Family::Utf16BE, false},
-    {"\x4C\x6F\xA7\x94", Family::Other, false},
+    {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
+    {std::string_view("\xFF\xFE\0\0", 4), Family::Other, true, "UCS-4LE"},
+    {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
+    {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
+    {std::string_view("\0\0\0<", 4), Family::Other, false, "UCS-4BE"},
+    {std::string_view("<\0\0\0", 4), Family::Other, false, "UCS-4LE"},
+    {std::string_view("<\0?\0", 4), Family::Utf16LE, false, "UTF-16LE"},
+    {std::string_view("\0<\0?", 4), Family::Utf16BE, false, "UTF-16BE"},
+    {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
 };
 
 // The declared names that agree with each byte order mark, compared
@@ -516,11 +554,13 @@ bool NamesUtf8(std::string_view name) {
   return SameName(bare, "UTF8");
 }
 
+std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family == Family::Utf16BE ? 2 : 1; }
+
 // The ASCII characters at the start of the document, after the byte order
 // mark, decoded as its family says.
 std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& head) {
   std::string text;
-  std::size_t width = head.family == Family::Utf16LE || head.family == Family::Utf16BE ? 2 : 1;
+  std::size_t width = WidthOf(head.family);
   for (std::size_t i = head.bomBytes; i + width <= size && text.size() < kLongestDeclaration; i += width) {
     unsigned value = data[i];
     if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
@@ -531,11 +571,11 @@ std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& 
 }
 
 // Finds encoding="..." in the XML declaration at the start of `text`.
+// libxml2 reads on in that encoding from the name's closing quote, so what
+// follows the quote, "?>" included, may no longer be ASCII.
 void ReadDeclaration(std::string_view text, Head& head) {
   if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !IsBlank(text[5])) return;
-  std::size_t close = text.find("?>");
-  if (close == std::string_view::npos) return;
-  std::string_view declaration = text.substr(0, close);
+  std::string_view declaration = text.substr(0, text.find("?>"));
   std::size_t at = declaration.find("encoding");
   if (at == std::string_view::npos || !IsBlank(declaration[at - 1])) return;
   std::size_t i = at + 8;
@@ -549,6 +589,7 @@ void ReadDeclaration(std::string_view text, Head& head) {
   head.declared = true;
   head.encoding = std::string(declaration.substr(i + 1, end - i - 1));
   head.encodingColumn = static_cast<long>(i + 2);
+  head.switchAt = head.bomBytes + (end + 1) * WidthOf(head.family);
 }
 
 }  // namespace
@@ -561,24 +602,42 @@ Head ReadHead(const unsigned char* data, std::size_t size) {
     head.family = mark.family;
     head.bom = mark.bom;
     head.bomBytes = mark.bom ? mark.bytes.size() : 0;
+    head.label = mark.label;
     break;
   }
   if (head.family != Family::Other) ReadDeclaration(AsciiStart(data, size, head), head);
   return head;
 }
 
+// Without a byte order mark UTF-16 is told by its first characters, and
+// another encoding declared would switch libxml2 to it all the same.
 std::string BomConflict(const Head& head) {
-  if (!head.bom || !head.declared) return {};
+  if (!head.declared || (!head.bom && head.family == Family::Utf8)) return {};
   if (head.family == Family::Utf8 && NamesUtf8(head.encoding)) return {};
   for (const BomNames& entry : kBomNames) {
     if (entry.family != head.family) continue;
     for (std::string_view name : entry.names) {
       if (!name.empty() && SameName(name, head.encoding)) return {};
     }
-    return OneLine("the byte order mark says " + std::string(entry.label) +
-                   ", but the XML declaration names the encoding '" + Quoted(head.encoding) + "'");
+    std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
+    return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
+                   Quoted(head.encoding) + "'");
   }
   return {};
+}
+
+// The markup is read ahead of libxml2 in the document's own code units,
+// which these families do not share with ASCII.
+std::string UnreadFamily(const Head& head) {
+  if (head.family != Family::Other) return {};
+  return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
+}
+
+// libxml2 reads UTF-8 itself, and stays with the encoding its first bytes
+// showed for a name of UTF-16.
+bool SwitchesEncoding(const Head& head) {
+  return head.family == Family::Utf8 && head.declared && !NamesUtf8(head.encoding) &&
+         !SameName(head.encoding, "UTF-16") && !SameName(head.encoding, "UTF16");
 }
 
 bool ReadAsUtf8(const Head& head) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "dom_limits.h"
+
 namespace qo::dom {
 
 // Where the parser stands in the document's structure.
@@ -46,6 +48,12 @@ std::string UnfinishedReason(const FaultSite& site, Content content);
 // True when a DOCTYPE stands where the parser stopped, or the parser is
 // inside one before the root element.
 bool DoctypeAt(const FaultSite& site);
+// The reason for passing one of the DOM's limits in the start tag of
+// `element`, as written.
+std::string LimitReason(Limit limit, std::string_view element);
+// The reason for UTF-16 that is not well-formed: a lone surrogate, or a
+// last byte that makes no unit. `offset` is in the stream.
+std::string Utf16Reason(bool halfUnit, unsigned unit, std::uint64_t offset);
 // `text` with each run of control characters (line ends, tabs) made one
 // space, and no trailing space or colon.
 std::string OneLine(std::string_view text);
@@ -101,12 +109,20 @@ struct Head {
   bool declared = false;     // the declaration names an encoding
   std::string encoding;      // as named there
   long encodingColumn = 0;   // where the name starts, 1-based
+  std::size_t switchAt = 0;  // the byte after the name's closing quote
+  std::string_view label;    // the family's name, as its first bytes show it
 };
 
 Head ReadHead(const unsigned char* data, std::size_t size);
-// The reason why the byte order mark and the declared encoding disagree,
-// or empty when they do not.
+// The reason why the byte order mark, or the UTF-16 that the first bytes
+// show, and the declared encoding disagree, or empty when they do not.
 std::string BomConflict(const Head& head);
+// The reason why the family that the first bytes show is not read (UCS-4
+// and EBCDIC), or empty when it is.
+std::string UnreadFamily(const Head& head);
+// True when libxml2 goes on in the declared encoding after its name,
+// through a decoder of its own.
+bool SwitchesEncoding(const Head& head);
 // True when the document is read as UTF-8: no other byte order mark or
 // signature, and no other declared encoding.
 bool ReadAsUtf8(const Head& head);

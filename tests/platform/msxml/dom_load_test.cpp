@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <new>
+#include <stdexcept>
 
 namespace dom_test {
 namespace {
@@ -293,13 +295,114 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_pair("NulByte", std::string("<r>\0</r>", 8))),
     [](const auto& info) { return std::string(info.param.first); });
 
-TEST_F(Loading, DepthLimitIsLibxmlDefault) {
-  HRESULT hr = E_FAIL;
-  Load(Nested(256), &hr);
-  EXPECT_EQ(hr, S_OK);
-  Ptr<IXMLDOMDocument2> document = Load(Nested(257), &hr);
-  EXPECT_EQ(hr, S_FALSE);
-  EXPECT_EQ(static_cast<std::uint32_t>(ParseErrorOf(document.get()).code), 0xC00CE001u);
+// Other code in the host may set libxml2's process-wide limit either way;
+// the readers above the DOM rely on 256.
+TEST_F(Loading, DepthLimitIsTheDomsOwnWhateverLibxmlIsSetTo) {
+  for (unsigned libxmlDepth : {16u, 256u, 1u << 30}) {
+    SCOPED_TRACE(testing::Message() << "xmlParserMaxDepth " << libxmlDepth);
+    LibxmlMaxDepth setting(libxmlDepth);
+    HRESULT hr = E_FAIL;
+    Load(Nested(256), &hr);
+    EXPECT_EQ(hr, S_OK);
+    Ptr<IXMLDOMDocument2> document = Load(Nested(257), &hr);
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_EQ(static_cast<std::uint32_t>(ParseErrorOf(document.get()).code), 0xC00CE001u);
+  }
+}
+
+std::string Attributes(int count, const char* name = "a", const std::string& value = "") {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " " + std::string(name) + std::to_string(i) + "='" + value + "'";
+  return attributes;
+}
+
+std::string Declarations(int count, int first = 0) {
+  std::string declarations;
+  for (int i = first; i < first + count; ++i) declarations += " xmlns:p" + std::to_string(i) + "='u'";
+  return declarations;
+}
+
+// What stands at a limit loads, and only attributes and declarations of
+// start tags count: not what merely looks like them, not the declarations
+// of elements already closed. One past each limit is in the reasons' table.
+TEST_F(Loading, LimitsCountOnlyTheStartTagsAttributesAndDeclarationsInScope) {
+  const std::pair<const char*, std::string> kDocuments[] = {
+      {"256 attributes", "<r" + Attributes(256) + "/>"},
+      {"256 attributes across pieces", "<r" + Attributes(256, "a", std::string(300, 'v')) + "/>"},
+      {"256 attributes in UTF-16", "\xFF\xFE" + Utf16Bytes(Utf16("<r" + Attributes(256) + "/>"), false)},
+      {"64 declarations", "<r" + Declarations(64) + "/>"},
+      {"128 declarations in scope", "<r" + Declarations(64) + "><a" + Declarations(64, 64) + "/></r>"},
+      {"declarations of closed elements",
+       "<r" + Declarations(64) + "><a" + Declarations(64, 64) + "/><b" + Declarations(64, 64) + "></b><c" +
+           Declarations(64, 64) + "/></r>"},
+      {"names that only begin like xmlns", "<r" + Declarations(64) + Attributes(190, "xmlns") + " xmlnsx='1'" +
+                                               Attributes(60, "xmlns-") + " xml:lang='en' xmln='2' x='3'/>"},
+      {"'=', '>' and quotes in values", "<r" + Attributes(256, "a", "x=\"y>z\"") + "/>"},
+      {"markup in comments, sections, instructions and text",
+       "<r><!-- <a" + Attributes(300) + "> --><![CDATA[<b" + Attributes(300) + ">]]><?pi <c" + Attributes(300) +
+           "> ?>&lt;d" + Attributes(300) + "&gt; x=y</r>"},
+  };
+  for (const auto& [name, xml] : kDocuments) {
+    SCOPED_TRACE(name);
+    HRESULT hr = E_FAIL;
+    Ptr<IXMLDOMDocument2> document = Load(xml, &hr);
+    EXPECT_EQ(hr, S_OK) << ParseErrorOf(document.get()).reason;
+  }
+}
+
+void ThrowRuntimeError() { throw std::runtime_error("the host's stream broke"); }
+void ThrowBadAlloc() { throw std::bad_alloc(); }
+void ThrowAnInt() { throw 42; }
+
+// A COM method must not throw; when a host's Read does, the exception goes
+// no further than load, which fails as a failed read, or answers
+// E_OUTOFMEMORY for std::bad_alloc, and keeps no reference to the stream.
+TEST_F(Loading, ThrowingReadFailsTheLoadAndReleasesTheStream) {
+  const std::string kDocument = "<r>" + std::string(200000, 'x') + "</r>";
+  struct Case {
+    void (*raise)();
+    HRESULT hr;
+    HRESULT code;
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {&ThrowRuntimeError, S_FALSE, E_UNEXPECTED,
+       "the stream could not be read (Read threw an exception: the host's stream broke)"},
+      {&ThrowAnInt, S_FALSE, E_UNEXPECTED, "the stream could not be read (Read threw an exception)"},
+      {&ThrowBadAlloc, E_OUTOFMEMORY, E_OUTOFMEMORY, "out of memory"},
+  };
+  for (const Case& c : kCases) {
+    for (std::size_t failAt : {std::size_t{0}, std::size_t{100000}}) {
+      SCOPED_TRACE(testing::Message() << c.reason << ", after " << failAt << " bytes");
+      TrickleStream stream(kDocument, 4096, failAt, S_OK, c.raise);
+      Ptr<IXMLDOMDocument2> document = Load("<old/>");
+      EXPECT_EQ(LoadStream(document.get(), &stream), c.hr);
+      EXPECT_EQ(RootText(document.get()), "(no root)");
+      ParseErrorInfo error = ParseErrorOf(document.get());
+      EXPECT_EQ(error.code, c.code);
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(stream.refs(), 1u);
+    }
+  }
+}
+
+// loadXML's text is UTF-16 too, and as strictly read.
+TEST_F(Loading, LoadXmlRefusesLoneSurrogatesWhereverTheyStand) {
+  const std::pair<std::u16string, const char*> kTexts[] = {
+      {u"<r/>\xD800", "the document is not valid UTF-16: lone surrogate 0xD800 at offset 8"},
+      {u"<r>\xDC00</r>", "the document is not valid UTF-16: lone surrogate 0xDC00 at offset 6"},
+      {u"\xFEFF<!--\xD800x--><r/>", "the document is not valid UTF-16: lone surrogate 0xD800 at offset 10"},
+  };
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  for (const auto& [text, reason] : kTexts) {
+    SCOPED_TRACE(reason);
+    Bstr xml(text);
+    VARIANT_BOOL loaded = VARIANT_TRUE;
+    EXPECT_EQ(document->loadXML(xml.get(), &loaded), S_FALSE);
+    ParseErrorInfo error = ParseErrorOf(document.get());
+    EXPECT_EQ(static_cast<std::uint32_t>(error.code), 0xC00CE009u);
+    EXPECT_EQ(error.reason, reason);
+  }
 }
 
 // A reader opening a FIFO is visible to a writer that opens it without

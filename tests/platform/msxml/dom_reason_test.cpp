@@ -32,6 +32,41 @@ std::string Utf16Le(std::string_view ascii) {
   return bytes;
 }
 
+std::string Utf16Be(std::string_view ascii) {
+  std::string bytes;
+  for (char c : ascii) {
+    bytes += '\0';
+    bytes += c;
+  }
+  return bytes;
+}
+
+std::string Attributes(int count, std::size_t valueSize = 0) {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "='" + std::string(valueSize, 'v') + "'";
+  return attributes;
+}
+
+std::string Declarations(int count, int first = 0) {
+  std::string declarations;
+  for (int i = first; i < first + count; ++i) declarations += " xmlns:p" + std::to_string(i) + "='u'";
+  return declarations;
+}
+
+// The 1-based column where `what` begins, in its line of `text`.
+LONG ColumnOf(const std::string& text, std::string_view what) {
+  std::size_t at = text.find(what);
+  std::size_t lineEnd = text.rfind('\n', at);
+  return static_cast<LONG>(lineEnd == std::string::npos ? at + 1 : at - lineEnd);
+}
+
+const std::string kManyAttributes = "<r>\n<e" + Attributes(257) + "/></r>";
+const std::string kManyLongAttributes = "<r>\n<e" + Attributes(257, 300) + "/></r>";
+const std::string kManyDeclarations = "<r xmlns='d'" + Declarations(64) + "/>";
+const std::string kManyInScope =
+    "<r" + Declarations(64) + ">\n<a" + Declarations(50, 64) + ">\n<b" + Declarations(15, 114) + "/></a></r>";
+const char kTooManyAttributes[] = "the element 'e' has more than 256 attributes";
+
 std::string Nested(int depth) {
   std::string text;
   for (int i = 0; i < depth; ++i) text += "<a>";
@@ -39,12 +74,17 @@ std::string Nested(int depth) {
   return text;
 }
 
+constexpr std::uint32_t kLimit = 0xC00CE001u;
 constexpr std::uint32_t kEnded = 0xC00CE005u;
 constexpr std::uint32_t kNotUtf8 = 0xC00CE009u;
+constexpr std::uint32_t kUnsupported = 0xC00CE020u;
 constexpr std::uint32_t kBadEncoding = 0xC00CE051u;
 constexpr std::uint32_t kDoctype = 0xC00CE06Fu;
 const std::string kBomUtf16Le = "\xFF\xFE";
 const std::string kBomUtf8 = "\xEF\xBB\xBF";
+// Surrogates in UTF-16LE.
+const std::string kHigh("\x00\xD8", 2);
+const std::string kLow("\x00\xDC", 2);
 const char kMismatchAB[] = "the end tag 'b' does not match the start tag 'a' on line 2";
 const char kNoEntityName[] = "'&' is not followed by an entity name: write &amp; for a '&' in text";
 
@@ -180,8 +220,26 @@ const Fault kFaults[] = {
      "a processing instruction may not be named 'xml' in any mix of cases", 1, 9, 0, true},
     {"UndefinedInWindows1252", "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>",
      "the document's bytes are not valid in windows-1252", 1, 49, kBadEncoding},
-    {"LoneSurrogateInUtf16", kBomUtf16Le + Utf16Le("<r>") + std::string("\x00\xD8", 2) + Utf16Le("</r>"),
-     "the document's bytes are not valid in UTF-16LE", 1, 4, kBadEncoding},
+    // UTF-16, before, in and after the root: the offset counts from where
+    // the load began reading.
+    {"LoneSurrogateInUtf16", kBomUtf16Le + Utf16Le("<r>") + kHigh + Utf16Le("</r>"),
+     "the document is not valid UTF-16: lone surrogate 0xD800 at offset 8", 1, 4, kNotUtf8},
+    {"LoneSurrogateInAnAttributeInUtf16", kBomUtf16Le + Utf16Le("<r a='") + kHigh + Utf16Le("x'/>"),
+     "the document is not valid UTF-16: lone surrogate 0xD800 at offset 14", 1, 7, kNotUtf8},
+    {"LoneSurrogateInACommentBeforeTheRootInUtf16",
+     kBomUtf16Le + Utf16Le("<!--") + kLow + Utf16Le("--><r/>"),
+     "the document is not valid UTF-16: lone surrogate 0xDC00 at offset 10", 1, 5, kNotUtf8},
+    {"LoneHighSurrogateAfterTheRootInUtf16", kBomUtf16Le + Utf16Le("<r/>\n ") + kHigh,
+     "the document is not valid UTF-16: lone surrogate 0xD800 at offset 14", 2, 2, kNotUtf8},
+    {"LoneLowSurrogateInACommentAfterTheRootInUtf16",
+     kBomUtf16Le + Utf16Le("<r/><!--") + kLow + Utf16Le("-->"),
+     "the document is not valid UTF-16: lone surrogate 0xDC00 at offset 18", 1, 9, kNotUtf8},
+    {"HighSurrogateBeforeAnotherInUtf16", kBomUtf16Le + Utf16Le("<r/>") + std::string("\x00\xD8\x00\xD8\x00\xDC", 6),
+     "the document is not valid UTF-16: lone surrogate 0xD800 at offset 10", 1, 5, kNotUtf8},
+    {"OddByteAfterTheRootInUtf16", kBomUtf16Le + Utf16Le("<r/>") + " ",
+     "the document is not valid UTF-16: its last byte 0x20 at offset 10 makes no code unit", 1, 5, kNotUtf8},
+    {"HighSurrogateEndsUtf16BE", "\xFE\xFF" + Utf16Be("<r>x") + std::string("\xD8\x00", 2),
+     "the document is not valid UTF-16: lone surrogate 0xD800 at offset 10", 1, 5, kNotUtf8},
     // UTF-8: the offset counts from where the load began reading.
     {"InvalidUtf8", "<r>" + std::string(117, 'x') + "\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 120", 1, 121, kNotUtf8},
@@ -200,6 +258,14 @@ const Fault kFaults[] = {
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
     {"InvalidUtf8DeclaredThroughAnAlias", "<?xml version='1.0' encoding='UTF_8'?><r>\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
+    // Encodings whose code units the DOM does not read ahead of libxml2.
+    {"Ucs4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16),
+     "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Ebcdic", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7D\xF1\x4B\xF0\x7D\x6F\x6E",
+     "the encoding EBCDIC that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Utf16WithoutAMarkDeclaresLatin1", Utf16Le("<?xml version='1.0' encoding='ISO-8859-1'?><r/>"),
+     "the document begins in UTF-16LE, but the XML declaration names the encoding 'ISO-8859-1'", 1, 31,
+     kBadEncoding},
     // A DOCTYPE, wherever it stands and however it is written.
     {"Doctype", "<!DOCTYPE r><r/>", "DTD is prohibited.", 1, 12, kDoctype, true},
     {"DoctypeWithInternalSubset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", "DTD is prohibited.", 1, 13, kDoctype,
@@ -211,9 +277,28 @@ const Fault kFaults[] = {
     {"DoctypeWithoutSystemLiteral", "<!DOCTYPE r SYSTEM><r/>", "DTD is prohibited.", 1, 19, kDoctype, true},
     {"DoctypeInAComment", "<!-- <!DOCTYPE -- --><r/>", "a comment holds '--', which may only end it", 1, 16, 0,
      true},
-    // Limits.
+    // Limits: the DOM's own counts, in every encoding it reads; sizes.
     {"NestedTooDeep", Nested(257), "the element 'a' is nested deeper than the limit of 256 elements", 1, 771,
-     0xC00CE001u, true},
+     kLimit, true},
+    {"TooManyAttributes", kManyAttributes, kTooManyAttributes, 2, ColumnOf(kManyAttributes, "a256="), kLimit, true},
+    {"TooManyAttributesInUtf16", kBomUtf16Le + Utf16Le(kManyAttributes), kTooManyAttributes, 2,
+     ColumnOf(kManyAttributes, "a256="), kLimit},
+    {"TooManyAttributesInUtf16BE", "\xFE\xFF" + Utf16Be(kManyAttributes), kTooManyAttributes, 2,
+     ColumnOf(kManyAttributes, "a256="), kLimit},
+    {"TooManyAttributesAcrossPieces", kManyLongAttributes, kTooManyAttributes, 2,
+     ColumnOf(kManyLongAttributes, "a256="), kLimit, true},
+    {"TooManyAttributesInLatin1", "<?xml version='1.0' encoding='ISO-8859-1'?><r>\n<\xE9" + Attributes(257) + "/></r>",
+     "the element '\xC3\xA9' has more than 256 attributes", 2, ColumnOf(kManyAttributes, "a256="), kLimit},
+    // UTF-7 writes '<' as "+ADw-": the count follows the decoded text.
+    {"TooManyAttributesInUtf7", "<?xml version='1.0' encoding='UTF-7'?><r>\n+ADw-e" + Attributes(257) + "/></r>",
+     kTooManyAttributes, 2, ColumnOf(kManyAttributes, "a256="), kLimit},
+    {"TooManyDeclarations", kManyDeclarations, "the element 'r' has more than 64 namespace declarations", 1,
+     ColumnOf(kManyDeclarations, "xmlns:p63"), kLimit, true},
+    {"TooManyDeclarationsInScope", kManyInScope,
+     "the element 'b' puts more than 128 namespace declarations in scope", 3, ColumnOf(kManyInScope, "xmlns:p128"),
+     kLimit, true},
+    {"StartTagLongerThanTheLookahead", "<r" + Attributes(2, 6000000) + "/>",
+     "a start tag, end tag or CDATA section is longer than the limit of 10000000 bytes", 1, 1},
     {"CommentTooLong", "<r><!--" + std::string(10000001, 'c') + "--></r>",
      "a comment is longer than the limit of 10000000 bytes", 1, 10000009},
     {"AttributeTooLong", "<r a='" + std::string(10000001, 'c') + "'/>",

@@ -1,8 +1,22 @@
 #include "dom_test_util.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 namespace dom_test {
+
+LibxmlMaxDepth::LibxmlMaxDepth(unsigned depth)
+    : limit_(static_cast<unsigned*>(dlsym(RTLD_DEFAULT, "xmlParserMaxDepth"))) {
+  EXPECT_NE(limit_, nullptr) << "libxml2's xmlParserMaxDepth is not in the process";
+  if (limit_ == nullptr) return;
+  saved_ = *limit_;
+  *limit_ = depth;
+}
+
+LibxmlMaxDepth::~LibxmlMaxDepth() {
+  if (limit_ != nullptr) *limit_ = saved_;
+}
 
 std::string Utf8(std::u16string_view text) {
   std::string out;

@@ -75,13 +75,14 @@ class Bstr {
 };
 
 // A stream that hands out at most `piece` bytes per Read and, optionally,
-// fails once `failAt` bytes have been read. It offers ISequentialStream
-// only.
+// fails once `failAt` bytes have been read: answers `failure`, or calls
+// `raise` when given, which throws as a host's broken stream might. It
+// offers ISequentialStream only.
 class TrickleStream final : public ISequentialStream {
  public:
   TrickleStream(std::string data, ULONG piece, std::size_t failAt = std::string::npos,
-                HRESULT failure = STG_E_READFAULT)
-      : data_(std::move(data)), piece_(piece), failAt_(failAt), failure_(failure) {}
+                HRESULT failure = STG_E_READFAULT, void (*raise)() = nullptr)
+      : data_(std::move(data)), piece_(piece), failAt_(failAt), failure_(failure), raise_(raise) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     *object = nullptr;
@@ -95,7 +96,10 @@ class TrickleStream final : public ISequentialStream {
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     ++reads_;
     if (read != nullptr) *read = 0;
-    if (position_ >= failAt_) return failure_;
+    if (position_ >= failAt_) {
+      if (raise_ != nullptr) raise_();
+      return failure_;
+    }
     std::size_t n = std::min<std::size_t>({size, piece_, data_.size() - position_, failAt_ - position_});
     std::memcpy(buffer, data_.data() + position_, n);
     position_ += n;
@@ -112,9 +116,24 @@ class TrickleStream final : public ISequentialStream {
   ULONG piece_;
   std::size_t failAt_;
   HRESULT failure_;
+  void (*raise_)();
   std::size_t position_ = 0;
   ULONG refs_ = 1;
   int reads_ = 0;
+};
+
+// libxml2's process-wide depth limit, set for the scope, as other code in
+// the host process may set it.
+class LibxmlMaxDepth {
+ public:
+  explicit LibxmlMaxDepth(unsigned depth);
+  LibxmlMaxDepth(const LibxmlMaxDepth&) = delete;
+  LibxmlMaxDepth& operator=(const LibxmlMaxDepth&) = delete;
+  ~LibxmlMaxDepth();
+
+ private:
+  unsigned* limit_;
+  unsigned saved_ = 0;
 };
 
 std::string Utf8(std::u16string_view text);

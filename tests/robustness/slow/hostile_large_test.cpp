@@ -1,5 +1,6 @@
-// Hostile documents by size: many attributes, a huge text node, a huge
-// document, a root with a million children. Each row gives the record it
+// Hostile documents by size: a huge text node, a huge document, a root with
+// a million children (many attributes on one element are refused, and are
+// in the fast table). Each row gives the record it
 // must yield and generous bounds on the time and the peak memory of the
 // read, measured in a child process.
 #include <string>
@@ -16,12 +17,6 @@ using qo_robust::kDefaults;
 using qo_robust::Repeat;
 using qo_test::Ticket;
 
-std::string ManyAttributes() {
-  std::string attributes;
-  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
-  return Ticket("<psf:Feature" + attributes + " name=\"many\"/>");
-}
-
 std::string HugeText() {
   return Ticket("<psf:Property name=\"huge\"><psf:Value>" + std::string(100u << 20, 'x') +
                 "</psf:Value></psf:Property>");
@@ -37,12 +32,12 @@ std::string HugeDocument() {
 std::string MillionChildren() { return Ticket(Repeat("<psf:Feature name=\"f\"/>", 1000000)); }
 
 const HostileCase kCases[] = {
-    {"attributes_100000_on_one_element", &ManyAttributes, Expected{1, 0, 0, WSTR("many")}, false,
-     60, 512},
-    {"text_node_100MB", &HugeText, Expected{0, 1, 0, WSTR("huge")}, false, 60, 2048},
-    {"document_200MB", &HugeDocument, Expected{1, 0, 0, WSTR("last")}, false, 60, 4096},
-    {"root_with_a_million_children", &MillionChildren, Expected{1000000, 0, 0, WSTR("f")}, false,
+    {"text_node_100MB", &HugeText, Expected{0, 1, 0, WSTR("huge")}, qo_robust::Through::Memory, 60,
+     2048},
+    {"document_200MB", &HugeDocument, Expected{1, 0, 0, WSTR("last")}, qo_robust::Through::Memory,
      60, 4096},
+    {"root_with_a_million_children", &MillionChildren, Expected{1000000, 0, 0, WSTR("f")},
+     qo_robust::Through::Memory, 60, 4096},
 };
 
 class HostileLarge : public ::testing::TestWithParam<HostileCase> {};

@@ -1,0 +1,521 @@
+#include "dom_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace qo::dom {
+namespace {
+
+// Bytes of an element's name kept for a reason, which quotes fewer.
+constexpr std::size_t kLongestName = 256;
+constexpr char kXmlns[] = "xmlns";
+constexpr std::size_t kXmlnsLength = sizeof(kXmlns) - 1;
+constexpr char kCdata[] = "CDATA[";
+constexpr int kCdataLength = sizeof(kCdata) - 1;
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsHigh(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::size_t EncodeUtf8(std::uint32_t code, unsigned char* out) {
+  if (code < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | code >> 6);
+    out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | code >> 12);
+    out[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | code >> 18);
+  out[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// Counting runs eight bytes at a time.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+
+std::uint64_t Word(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The bytes that begin a UTF-8 character: all but 10xxxxxx.
+std::size_t Starts(const unsigned char* from, const unsigned char* to) {
+  std::size_t continuations = 0;
+  const unsigned char* p = from;
+  for (; to - p >= 8; p += 8) {
+    std::uint64_t word = Word(p);
+    continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & kHighBits));
+  }
+  for (; p < to; ++p) continuations += (*p & 0xC0) == 0x80;
+  return static_cast<std::size_t>(to - from) - continuations;
+}
+
+std::size_t LineEnds(const unsigned char* from, const unsigned char* to) {
+  std::size_t count = 0;
+  const unsigned char* p = from;
+  for (; to - p >= 8; p += 8) {
+    std::uint64_t word = Word(p) ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
+    std::uint64_t zero = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+    count += static_cast<std::size_t>(std::popcount(zero));
+  }
+  for (; p < to; ++p) count += *p == '\n';
+  return count;
+}
+
+// Most texts and values are short: a call of memchr costs more than they.
+const unsigned char* Find(const unsigned char* from, const unsigned char* end, unsigned char stop) {
+  constexpr std::ptrdiff_t kShort = 32;
+  const unsigned char* near = end - from > kShort ? from + kShort : end;
+  for (const unsigned char* p = from; p < near; ++p) {
+    if (*p == stop) return p;
+  }
+  if (near == end) return end;
+  const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
+  return found == nullptr ? end : static_cast<const unsigned char*>(found);
+}
+
+}  // namespace
+
+MarkupScan::MarkupScan(Units units, std::size_t bomBytes, std::uint64_t start)
+    : units_(units), bom_(bomBytes), raw_(start) {}
+
+MarkupScan::~MarkupScan() {
+  if (in_ != nullptr) xmlBufferFree(in_);
+  if (out_ != nullptr) xmlBufferFree(out_);
+  if (decoder_ != nullptr) xmlCharEncCloseFunc(decoder_);
+}
+
+void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
+  switchAt_ = at;
+  decoder_ = xmlFindCharEncodingHandler(encoding.c_str());
+  if (decoder_ == nullptr) return;
+  in_ = xmlBufferCreate();
+  out_ = xmlBufferCreate();
+  if (in_ == nullptr || out_ == nullptr) throw std::bad_alloc();
+}
+
+std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
+  if (Failed()) return 0;
+  pieceStart_ = raw_;
+  if (units_ != Units::Bytes) {
+    ScanUnits(data, size);
+  } else {
+    std::size_t plain =
+        switchAt_ > raw_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, switchAt_ - raw_))
+                         : 0;
+    ScanBytes(data, plain, false);
+    if (!Failed() && plain < size) ScanDecoded(data + plain, size - plain);
+  }
+  if (!Failed()) return size;
+  std::uint64_t cut = fault_.kind == ScanFault::Kind::Limit ? attributeAt_.raw : fault_.offset;
+  return cut > pieceStart_ ? static_cast<std::size_t>(cut - pieceStart_) : 0;
+}
+
+bool MarkupScan::End() {
+  if (Failed()) return false;
+  if (haveByte_) {
+    BadUnit(ScanFault::Kind::HalfUnit, byte_,
+            {line_, static_cast<long>(chars_ - lineStart_ + 1), byteAt_, decoded_});
+  } else if (haveHigh_) {
+    BadUnit(ScanFault::Kind::LoneSurrogate, high_, highAt_);
+  }
+  return !Failed();
+}
+
+MarkupScan::Position MarkupScan::Here() {
+  if (cur_ == nullptr)
+    return {line_, static_cast<long>(chars_ - lineStart_ + 1), atRaw_, atDecoded_};
+  Sync(cur_);
+  auto index = static_cast<std::uint64_t>(cur_ - data_);
+  return {line_, static_cast<long>(chars_ - lineStart_ + 1),
+          decodedData_ ? dataRaw_ : dataRaw_ + index, dataDecoded_ + index};
+}
+
+// The start of an attribute is counted only when a limit is passed, or the
+// bytes it stands among are left.
+void MarkupScan::Mark() {
+  if (cur_ == nullptr) {
+    attributeAt_ = Here();
+  } else {
+    mark_ = cur_;
+  }
+}
+
+void MarkupScan::Resolve() {
+  if (mark_ == nullptr) return;
+  const unsigned char* reading = cur_;
+  cur_ = mark_;
+  attributeAt_ = Here();
+  cur_ = reading;
+  mark_ = nullptr;
+}
+
+// After the character being read, when reading units: counts it.
+void MarkupScan::Counted(bool newLine) {
+  ++chars_;
+  if (!newLine) return;
+  ++line_;
+  lineStart_ = chars_;
+}
+
+// Text and quoted values are passed over in bulk. Decoded bytes all stand
+// where the piece, or the declared encoding, begins in the stream; a byte
+// order mark is not read, but counts in the offsets.
+void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
+  data_ = data;
+  dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
+  dataDecoded_ = decoded_;
+  decodedData_ = decoded;
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
+  synced_ = p;
+  while (p < end && !Failed()) {
+    if (state_ == State::Text || state_ == State::Value) {
+      p = Find(p, end, state_ == State::Text ? '<' : quote_);
+      if (p == end) break;
+    }
+    cur_ = p;
+    Step(*p++);
+  }
+  if (!Failed()) {
+    Resolve();
+    Sync(end);
+  }
+  cur_ = nullptr;
+  decoded_ += size;
+  if (!decoded) raw_ += size;
+}
+
+// Counts the characters and lines from where they were counted to `to`.
+void MarkupScan::Sync(const unsigned char* to) {
+  const unsigned char* from = synced_;
+  synced_ = to;
+  std::size_t lines = LineEnds(from, to);
+  if (lines == 0) {
+    chars_ += Starts(from, to);
+    return;
+  }
+  const unsigned char* last = to - 1;
+  while (*last != '\n') --last;
+  line_ += static_cast<long>(lines);
+  lineStart_ = chars_ + Starts(from, last + 1);
+  chars_ = lineStart_ + Starts(last + 1, to);
+}
+
+void MarkupScan::ScanDecoded(const unsigned char* data, std::size_t size) {
+  if (decoder_ == nullptr || blind_) {
+    ScanBytes(data, size, false);
+    return;
+  }
+  raw_ += size;
+  if (xmlBufferAdd(in_, data, static_cast<int>(size)) != 0) throw std::bad_alloc();
+  while (!Failed() && xmlBufferLength(in_) > 0) {
+    int before = xmlBufferLength(in_);
+    int result = xmlCharEncInFunc(decoder_, out_, in_);
+    ScanBytes(xmlBufferContent(out_), static_cast<std::size_t>(xmlBufferLength(out_)), true);
+    xmlBufferEmpty(out_);
+    if (result < 0) {
+      blind_ = true;
+      return;
+    }
+    // What is left is the start of a sequence that the next piece ends.
+    if (xmlBufferLength(in_) == before) return;
+  }
+}
+
+// Text and quoted values without surrogates or line ends are counted
+// without going through the markup.
+void MarkupScan::ScanUnits(const unsigned char* data, std::size_t size) {
+  std::size_t i = 0;
+  if (haveByte_ && size != 0) {
+    haveByte_ = false;
+    Unit(units_ == Units::Utf16LE ? byte_ | data[0] << 8 : byte_ << 8 | data[0], byteAt_);
+    i = 1;
+  }
+  bool little = units_ == Units::Utf16LE;
+  while (i + 1 < size && raw_ + i < bom_) i += 2;
+  for (; i + 1 < size && !Failed(); i += 2) {
+    unsigned unit = little ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
+    bool plain = (unit & 0xF800) != 0xD800 && unit != '\n' && !haveHigh_;
+    if (plain &&
+        ((state_ == State::Text && unit != '<') || (state_ == State::Value && unit != quote_))) {
+      ++chars_;
+      decoded_ += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+      continue;
+    }
+    Unit(unit, raw_ + i);
+  }
+  if (i < size && !Failed()) {
+    haveByte_ = true;
+    byte_ = data[i];
+    byteAt_ = raw_ + i;
+  }
+  raw_ += size;
+}
+
+void MarkupScan::Unit(unsigned unit, std::uint64_t raw) {
+  if (raw < bom_) return;
+  if (haveHigh_) {
+    haveHigh_ = false;
+    if (!IsLow(unit)) {
+      BadUnit(ScanFault::Kind::LoneSurrogate, high_, highAt_);
+      return;
+    }
+    Character(0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00), highAt_.raw);
+    return;
+  }
+  Position at{line_, static_cast<long>(chars_ - lineStart_ + 1), raw, decoded_};
+  if (IsLow(unit)) {
+    BadUnit(ScanFault::Kind::LoneSurrogate, unit, at);
+  } else if (IsHigh(unit)) {
+    haveHigh_ = true;
+    high_ = unit;
+    highAt_ = at;
+  } else {
+    Character(unit, raw);
+  }
+}
+
+void MarkupScan::Character(std::uint32_t code, std::uint64_t raw) {
+  atRaw_ = raw;
+  atDecoded_ = decoded_;
+  if (code < 0x80) {
+    ++decoded_;
+    Step(static_cast<unsigned char>(code));
+  } else {
+    unsigned char bytes[4];
+    std::size_t count = EncodeUtf8(code, bytes);
+    decoded_ += count;
+    for (std::size_t i = 0; i < count; ++i) Step(bytes[i]);
+  }
+  Counted(code == '\n');
+}
+
+void MarkupScan::BadUnit(ScanFault::Kind kind, unsigned unit, const Position& at) {
+  fault_.kind = kind;
+  fault_.unit = unit;
+  fault_.line = at.line;
+  fault_.column = at.column;
+  fault_.offset = at.raw;
+}
+
+void MarkupScan::Pass(Limit limit) {
+  Resolve();
+  fault_.kind = ScanFault::Kind::Limit;
+  fault_.limit = limit;
+  fault_.element = name_;
+  fault_.line = attributeAt_.line;
+  fault_.column = attributeAt_.column;
+  fault_.offset = attributeAt_.decoded;
+}
+
+// --- The markup ---
+
+// Inlined in the loops that read bytes and units.
+[[gnu::always_inline]] inline void MarkupScan::Step(unsigned char c) {
+  switch (state_) {
+    case State::Text:
+      if (c == '<') state_ = State::Open;
+      break;
+    case State::Open:
+      Opened(c);
+      break;
+    case State::Bang:
+      state_ = c == '-' ? State::BangDash : c == '[' ? State::CdataKeyword : State::Declaration;
+      run_ = 0;
+      break;
+    case State::BangDash:
+      state_ = c == '-' ? State::Comment : State::Declaration;
+      run_ = 0;
+      break;
+    case State::Comment:
+      Close(c, '-', 2);
+      break;
+    case State::CdataKeyword:
+      Keyword(c);
+      break;
+    case State::Cdata:
+      Close(c, ']', 2);
+      break;
+    case State::Instruction:
+      Close(c, '?', 1);
+      break;
+    case State::Declaration:
+      // A DOCTYPE stops the parser where it begins.
+      if (c == '>') state_ = State::Text;
+      break;
+    case State::EndTag:
+      if (c == '>') CloseElement();
+      break;
+    case State::Name:
+      InName(c);
+      break;
+    case State::Tag:
+      InTag(c);
+      break;
+    case State::AttributeName:
+      InAttributeName(c);
+      break;
+    case State::AfterName:
+      if (c == '=') {
+        Count();
+      } else if (!IsBlank(c)) {
+        InTag(c);
+      }
+      break;
+    case State::Value:
+      if (c == quote_) state_ = State::Tag;
+      break;
+    case State::Slash:
+      if (c == '>') {
+        state_ = State::Text;
+      } else {
+        InTag(c);
+      }
+      break;
+  }
+}
+
+// What libxml2 refuses after '<' (white space, '>', '=') may be read any
+// way: the load ends there.
+void MarkupScan::Opened(unsigned char c) {
+  if (c == '!') {
+    state_ = State::Bang;
+  } else if (c == '?') {
+    state_ = State::Instruction;
+    run_ = 0;
+  } else if (c == '/') {
+    state_ = State::EndTag;
+  } else if (IsBlank(c) || c == '>') {
+    state_ = State::Text;
+  } else if (c != '<') {
+    state_ = State::Name;
+    name_.assign(1, static_cast<char>(c));
+    attributes_ = 0;
+    declarations_ = 0;
+  }
+}
+
+// Comments end at "-->", sections at "]]>", instructions at "?>".
+void MarkupScan::Close(unsigned char c, unsigned char mark, int need) {
+  if (c == '>' && run_ >= need) {
+    state_ = State::Text;
+    return;
+  }
+  run_ = c == mark ? run_ + 1 : 0;
+}
+
+void MarkupScan::Keyword(unsigned char c) {
+  if (c != static_cast<unsigned char>(kCdata[run_])) {
+    state_ = State::Declaration;
+  } else if (++run_ == kCdataLength) {
+    state_ = State::Cdata;
+    run_ = 0;
+  }
+}
+
+void MarkupScan::InName(unsigned char c) {
+  if (IsBlank(c)) {
+    state_ = State::Tag;
+  } else if (c == '>') {
+    OpenElement();
+  } else if (c == '/') {
+    state_ = State::Slash;
+  } else if (name_.size() < kLongestName) {
+    name_ += static_cast<char>(c);
+  }
+}
+
+// Each attribute and declaration of a start tag is one '=' outside quotes.
+void MarkupScan::InTag(unsigned char c) {
+  state_ = State::Tag;
+  if (IsBlank(c)) return;
+  if (c == '>') {
+    OpenElement();
+  } else if (c == '/') {
+    state_ = State::Slash;
+  } else if (c == '=') {
+    Count();
+  } else if (c == '"' || c == '\'') {
+    quote_ = c;
+    state_ = State::Value;
+  } else {
+    Mark();
+    kind_ = Kind::Xmlns;
+    matched_ = 0;
+    state_ = State::AttributeName;
+    Classify(c);
+  }
+}
+
+void MarkupScan::InAttributeName(unsigned char c) {
+  if (IsBlank(c)) {
+    state_ = State::AfterName;
+  } else if (c == '=') {
+    Count();
+  } else if (c == '>' || c == '/' || c == '"' || c == '\'') {
+    InTag(c);
+  } else {
+    Classify(c);
+  }
+}
+
+// Follows the name while it may still be "xmlns" or begin "xmlns:".
+void MarkupScan::Classify(unsigned char c) {
+  if (kind_ != Kind::Xmlns) return;
+  if (matched_ < kXmlnsLength) {
+    if (c == static_cast<unsigned char>(kXmlns[matched_])) {
+      ++matched_;
+    } else {
+      kind_ = Kind::Attribute;
+    }
+    return;
+  }
+  kind_ = c == ':' ? Kind::Declaration : Kind::Attribute;
+}
+
+void MarkupScan::Count() {
+  state_ = State::Tag;
+  bool declaration =
+      kind_ == Kind::Declaration || (kind_ == Kind::Xmlns && matched_ == kXmlnsLength);
+  kind_ = Kind::Attribute;
+  if (!declaration) {
+    if (++attributes_ > kMostAttributes) Pass(Limit::Attributes);
+    return;
+  }
+  if (++declarations_ > kMostDeclarations) {
+    Pass(Limit::Declarations);
+  } else if (inScope_ + declarations_ > kMostInScope) {
+    Pass(Limit::InScope);
+  }
+}
+
+void MarkupScan::OpenElement() {
+  state_ = State::Text;
+  ++depth_;
+  if (declarations_ == 0) return;
+  scopes_.push_back({depth_, declarations_});
+  inScope_ += declarations_;
+}
+
+void MarkupScan::CloseElement() {
+  state_ = State::Text;
+  if (!scopes_.empty() && scopes_.back().depth == depth_) {
+    inScope_ -= scopes_.back().declarations;
+    scopes_.pop_back();
+  }
+  if (depth_ != 0) --depth_;
+}
+
+}  // namespace qo::dom
