@@ -55,7 +55,8 @@ add_library(QoPTPCParserRes MODULE ${CMAKE_BINARY_DIR}/resources/QoPTPCParserRes
 # Beside the library, where LoadLibraryW looks first.
 set_target_properties(QoPTPCParserRes PROPERTIES LINKER_LANGUAGE CXX
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-target_link_options(QoPTPCParserRes PRIVATE -nostdlib -Wl,--entry=0)
+# Data only, so there is no debug information to keep apart: stripped as linked.
+target_link_options(QoPTPCParserRes PRIVATE -nostdlib -Wl,--entry=0 -s)
 
 # The library proper: the shared library exports what the .def file lists
 # and nothing else; the static one lets the tests reach the internal
@@ -104,6 +105,8 @@ include(${PROJECT_SOURCE_DIR}/tools/ptpc/sources.cmake)
 add_executable(ptpc ${PROJECT_SOURCE_DIR}/tools/ptpc/main.cpp ${QO_PTPC_SOURCES})
 target_compile_definitions(ptpc PRIVATE QOPTPC_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ptpc PRIVATE QoPTPCParser qoptpc_static qo_header_only qo_warnings)
+
+include(${PROJECT_SOURCE_DIR}/cmake/QoPTPCParserWindowsInstall.cmake)
 
 if(QOPTPC_BUILD_TESTS)
   enable_testing()

@@ -21,7 +21,15 @@
 #else
 #define QOPTPCPARSER_CPLUSPLUS 0L
 #endif
-#if QOPTPCPARSER_CPLUSPLUS < 202002L
+// The Windows DLL is built with mingw-w64 GCC: its records hold that
+// toolchain's std::vector and the project's CString, whose layout MSVC's
+// vector and MFC's CString do not share, so an MSVC host would read and free
+// the wrong memory. Such a host builds the library with its own toolchain and
+// says so with QOPTPC_BUILT_WITH_HOST_TOOLCHAIN.
+#if defined(_MSC_VER) && !defined(QOPTPC_BUILT_WITH_HOST_TOOLCHAIN)
+#undef QOPTPCPARSER_CPLUSPLUS
+#error "QoPTPCParser.h: QoPTPCParser.dll is built with mingw-w64 g++; its records' std::vector and CString are not MSVC's and cannot be shared with an MSVC host. Build the host with mingw-w64 g++ (C++20), or build the library with your own toolchain and define QOPTPC_BUILT_WITH_HOST_TOOLCHAIN."
+#elif QOPTPCPARSER_CPLUSPLUS < 202002L
 #undef QOPTPCPARSER_CPLUSPLUS
 #error "QoPTPCParser.h needs C++20 (compile with -std=c++20, or /std:c++20 with MSVC)"
 #else
