@@ -6,10 +6,13 @@ as the custom printer block of capabilities, and compares exit status and
 JSON record as parsed values. A --corpus folder that does not exist is an
 error, never a smaller run.
 
-A difference passes only when known-differences.txt lists it, with its
-reason; a listed case that no longer differs is reported so that the list
-can shrink. Documents are named by their path in the tree, and those of the
-corpus as corpus/ followed by their path in its folder, wherever it lies.
+A difference passes only when the document belongs to a class of documents
+that known-differences.txt lists for the mode, with its reason and a fixture
+of ours that shows it; the classes are recognised here, from the document's
+bytes. A listed class whose fixture no longer differs is reported so that
+the list can shrink. Documents are named by their path in the tree, and those
+of the corpus as corpus/ followed by their path in its folder, wherever it
+lies.
 """
 import argparse
 import concurrent.futures
@@ -18,6 +21,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import xml.parsers.expat as expat
 
 MODES = {
     "ticket": ["ticket"],
@@ -41,17 +45,117 @@ def documents(repo: pathlib.Path, corpus):
             yield name, relative
 
 
-def load_known(path: pathlib.Path):
-    """Lines `MODE PATH REASON...`; MODE may be `*`. Returns {(mode, path): reason}."""
-    known = {}
+XSI = "http://www.w3.org/2001/XMLSchema-instance"
+# The element depth past which MSXML 6 refuses a document.
+MSXML_DEPTH_LIMIT = 256
+
+
+def parse(data, namespaces=False, **handlers):
+    """Runs expat over the document with the handlers given; the error, or
+    None when it reads the document to its end."""
+    parser = expat.ParserCreate(namespace_separator=" " if namespaces else None)
+    parser.namespace_prefixes = namespaces
+    for name, handler in handlers.items():
+        setattr(parser, name, handler)
+    try:
+        parser.Parse(data, True)
+    except expat.ExpatError as error:
+        return error
+    return None
+
+
+def error_is(error, name):
+    return error is not None and error.code == expat.errors.codes[name]
+
+
+def not_well_formed(data):
+    error = parse(data)
+    return error is not None and not error_is(error, expat.errors.XML_ERROR_UNKNOWN_ENCODING)
+
+
+def has_doctype(data):
+    seen = []
+    parse(data, StartDoctypeDeclHandler=lambda *_: seen.append(True))
+    return bool(seen)
+
+
+def undeclared_prefix(data):
+    return parse(data) is None and error_is(parse(data, namespaces=True),
+                                            expat.errors.XML_ERROR_UNBOUND_PREFIX)
+
+
+def deeper_than_the_limit(data):
+    depth = [0, 0]  # current, deepest
+
+    def start(*_):
+        depth[0] += 1
+        depth[1] = max(depth)
+
+    def end(*_):
+        depth[0] -= 1
+
+    return parse(data, StartElementHandler=start, EndElementHandler=end) is None and \
+        depth[1] > MSXML_DEPTH_LIMIT
+
+
+def type_under_another_prefix(data):
+    """An attribute {XSI}type written with a prefix other than xsi, where xsi
+    is bound to XSI as well: a lookup of "xsi:type" by namespace finds it."""
+    bound = {}  # prefix: the stack of its bindings
+    found = []
+
+    def declare(prefix, uri):
+        bound.setdefault(prefix, []).append(uri)
+
+    def undeclare(prefix):
+        bound[prefix].pop()
+
+    def start(_, attributes):
+        xsi_bound = bound.get("xsi", [None])[-1:] == [XSI]
+        for name in attributes:
+            parts = name.split(" ")
+            if len(parts) == 3 and parts[:2] == [XSI, "type"] and parts[2] != "xsi" and xsi_bound:
+                found.append(name)
+
+    error = parse(data, namespaces=True, StartNamespaceDeclHandler=declare,
+                  EndNamespaceDeclHandler=undeclare, StartElementHandler=start)
+    return error is None and bool(found)
+
+
+# The classes of documents that known-differences.txt may name.
+CLASSES = {
+    "not-well-formed": not_well_formed,
+    "doctype": has_doctype,
+    "undeclared-prefix": undeclared_prefix,
+    "deeper-than-256": deeper_than_the_limit,
+    "type-under-another-prefix": type_under_another_prefix,
+}
+
+
+def classes_of(path: pathlib.Path):
+    data = path.read_bytes()
+    return {name for name, belongs in CLASSES.items() if belongs(data)}
+
+
+def load_known(path: pathlib.Path, repo: pathlib.Path):
+    """Lines `MODE CLASS FIXTURE REASON...`; MODE may be `*`, FIXTURE is a
+    document of the tree in CLASS. Returns [(mode, class, fixture, reason)]."""
+    known = []
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         line = line.strip()
         if not line or line.startswith("#"):
             continue
-        parts = line.split(None, 2)
-        if len(parts) < 3 or (parts[0] != "*" and parts[0] not in MODES):
-            sys.exit(f"{path}:{number}: expected `MODE PATH REASON`, MODE one of * {' '.join(MODES)}")
-        known[(parts[0], parts[1])] = parts[2]
+        parts = line.split(None, 3)
+        where = f"{path}:{number}"
+        if len(parts) < 4 or (parts[0] != "*" and parts[0] not in MODES) or parts[1] not in CLASSES:
+            sys.exit(f"{where}: expected `MODE CLASS FIXTURE REASON`, MODE one of * "
+                     f"{' '.join(MODES)}, CLASS one of {' '.join(CLASSES)}")
+        mode, name, fixture, reason = parts
+        if not (repo / fixture).is_file():
+            sys.exit(f"{where}: the fixture {fixture} is not there")
+        if name not in classes_of(repo / fixture):
+            sys.exit(f"{where}: the fixture {fixture} is not of the class {name}")
+        known.append((mode, name, fixture, reason))
     return known
 
 
@@ -113,25 +217,28 @@ def main():
         sys.exit(f"differential: --corpus {args.corpus} is not a folder")
     repo = args.repo.resolve()
     corpus = args.corpus.resolve() if args.corpus is not None else None
-    known = load_known(args.known)
-    cases = [(mode, name, path) for name, path in documents(repo, corpus) for mode in MODES]
+    known = load_known(args.known, repo)
+    docs = list(documents(repo, corpus))
+    cases = [(mode, name, path) for name, path in docs for mode in MODES]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = dict(zip(((mode, name) for mode, name, _ in cases),
                            pool.map(lambda c: compare(c, args, repo), cases)))
+    classes = {name: classes_of(repo / path) for name, path in docs}
 
-    unlisted, listed_seen = 0, set()
-    for (mode, path), difference in results.items():
+    unlisted = 0
+    for (mode, name), difference in results.items():
         if difference is None:
             continue
-        key = next((k for k in ((mode, path), ("*", path)) if k in known), None)
-        if key:
-            listed_seen.add(key)
-            print(f"known    {mode:11} {path}: {difference}")
+        why = sorted({k[1] for k in known if k[0] in (mode, "*") and k[1] in classes[name]})
+        if why:
+            print(f"known    {mode:11} {name} [{' '.join(why)}]: {difference}")
         else:
             unlisted += 1
-            print(f"UNLISTED {mode:11} {path}: {difference}")
-    for key in sorted(set(known) - listed_seen):
-        print(f"note: listed but equal now: {key[0]} {key[1]}")
+            print(f"UNLISTED {mode:11} {name}: {difference}")
+    for mode, name, fixture, _ in known:
+        for each in MODES if mode == "*" else [mode]:
+            if results.get((each, fixture)) is None:
+                print(f"note: listed, but its fixture reads alike now: {each} {name} {fixture}")
     same = sum(1 for d in results.values() if d is None)
     print(f"differential: {len(results)} cases, {same} equal, {len(results) - same - unlisted} known, "
           f"{unlisted} unlisted")
