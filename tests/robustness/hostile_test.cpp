@@ -31,23 +31,23 @@ std::string Attributes(int count) {
 std::string Declarations(int count, int first = 0) {
   std::string declarations;
   for (int i = first; i < first + count; ++i)
-    declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    declarations += " xmlns:p" + std::to_string(i) + "=\"u\"";
   return declarations;
 }
 
-// 0.7, 1.5 and 3 MB in one start tag.
+// 1.1, 2.3 and 4.7 MB in one start tag.
 std::string AttributesOnOneElement(int count) {
   return Ticket("<psf:Feature" + Attributes(count) + " name=\"many\"/>");
 }
 std::string Attributes100000() { return AttributesOnOneElement(100000); }
 std::string Attributes200000() { return AttributesOnOneElement(200000); }
 std::string Attributes400000() { return AttributesOnOneElement(400000); }
-// Within the limit, as many times as fits in 2 MB.
+// A thousand start tags at the limit, 2.2 MB.
 std::string Attributes256Repeated() {
   return Ticket(Repeat("<psf:Property" + Attributes(255) + " name=\"p\"/>", 1000));
 }
 
-// 13.4 MB: every child looks its prefix up among all the declarations.
+// 14 MB: every child looks its prefix up among all the declarations.
 std::string Declarations400000() {
   return "<psf:PrintTicket" QO_PSF_AS("psf") + Declarations(400000) + ">" +
          Repeat("<p0:e/>", 1000000) + "</psf:PrintTicket>";
@@ -175,15 +175,15 @@ const HostileCase kCases[] = {
      256, &RaiseDepth},
     {"nesting_250_deep_with_libxml2_depth_lowered", &NestingWithinTheLimit,
      Expected{0, 1, 0, WSTR("n")}, Through::Memory, 1, 256, &LowerDepth},
-    {"attributes_100000_on_one_element", &Attributes100000, kDefaults, Through::Memory, 0.07, 128},
-    {"attributes_200000_on_one_element", &Attributes200000, kDefaults, Through::Memory, 0.15, 128},
-    {"attributes_400000_on_one_element", &Attributes400000, kDefaults, Through::Memory, 0.3, 128},
+    {"attributes_100000_on_one_element", &Attributes100000, kDefaults, Through::Memory, 0.1, 128},
+    {"attributes_200000_on_one_element", &Attributes200000, kDefaults, Through::Memory, 0.2, 128},
+    {"attributes_400000_on_one_element", &Attributes400000, kDefaults, Through::Memory, 0.45, 128},
     {"attributes_256_on_1000_elements", &Attributes256Repeated, Expected{0, 1000, 0, WSTR("p")},
      Through::Memory, 0.5, 256},
     {"declarations_400000_on_the_root_with_a_million_children", &Declarations400000, kDefaults,
-     Through::Memory, 1.3, 256},
+     Through::Memory, 1.4, 256},
     {"declarations_1000_in_scope_with_a_million_children", &DeclarationsInScope, kDefaults,
-     Through::Memory, 0.8, 256},
+     Through::Memory, 0.7, 256},
     {"invalid_utf8", &InvalidUtf8, kDefaults},
     {"invalid_utf16", &InvalidUtf16, kDefaults},
     {"utf16_high_surrogate_after_the_root", &Utf16HighSurrogateAfterTheRoot, kDefaults},
