@@ -804,30 +804,31 @@ class Session {
   bool Ready() const { return builder_.has_value(); }
   bool Failed() const { return !context_ || builder_->Failed(); }
 
-  // Starts on the first chunk of a stream: its first bytes tell the
-  // encoding, and the first four are given to libxml2, which tells it from
-  // them. `taken` is the number of bytes taken.
+  // Starts on the first chunk of a stream, whose first bytes tell the
+  // encoding; the chunk is left for Push. libxml2 gets no bytes at its
+  // creation: given some, it would know a UTF-16 document's encoding before
+  // its first chunk and then decode only a first line of that chunk before
+  // parsing what follows the declaration. Told the encoding by the chunk
+  // itself, it decodes all of the chunk once past the declaration.
   bool Begin(const char* data, std::size_t size, std::size_t* taken) {
     head_ = ReadHead(Bytes(data), size);
     builder_->SetEncoding(EncodingName(head_));
     if (ReadAsUtf8(head_)) utf8_.emplace(head_.bomBytes);
     scan_.emplace(UnitsOf(head_.family), head_.bomBytes);
     if (SwitchesEncoding(head_)) scan_->DecodeFrom(head_.switchAt, head_.encoding);
-    std::size_t head = std::min<std::size_t>(size, 4);
-    Count(data, head);
-    std::size_t good = Checked(data, head);
-    bool whole = good == 4;
-    if (!Create(data, whole ? 4 : 0, false)) return false;
-    *taken = head;
+    if (!Create(false)) return false;
+    *taken = 0;
+    // libxml2 waits for four bytes to tell the encoding; a shorter document
+    // without a byte order mark is UTF-8 and parsed as a longer one is.
+    if (size < 4 && head_.family == Family::Utf8 && head_.bomBytes == 0) {
+      context_->charset = XML_CHAR_ENCODING_UTF8;
+    }
     std::string unread = UnreadFamily(head_);
     std::string conflict = BomConflict(head_);
     if (!unread.empty()) {
       builder_->Refuse(ParserErrorCode(XML_ERR_UNSUPPORTED_ENCODING), unread, 1, 1);
     } else if (!conflict.empty()) {
       builder_->Refuse(ParserErrorCode(XML_ERR_INVALID_ENCODING), conflict, 1, head_.encodingColumn);
-    } else if (!whole) {
-      // A document shorter than four bytes, or a bad sequence among them.
-      Parse(data, good);
     }
     return true;
   }
@@ -838,7 +839,7 @@ class Session {
     head_.family = Family::Utf16LE;
     builder_->SetEncoding("UTF-16");
     scan_.emplace(Units::Utf16LE, 0, start);
-    return Create(nullptr, 0, true);
+    return Create(true);
   }
 
   // Parses the next bytes of the document; when `more` follow, the ']'
@@ -872,9 +873,9 @@ class Session {
  private:
   static const unsigned char* Bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
 
-  bool Create(const char* head, int size, bool utf16) {
+  bool Create(bool utf16) {
     xmlSAXHandler handler = MakeHandler();
-    context_.reset(xmlCreatePushParserCtxt(&handler, &*builder_, size == 0 ? nullptr : head, size, nullptr));
+    context_.reset(xmlCreatePushParserCtxt(&handler, &*builder_, nullptr, 0, nullptr));
     if (!context_) return false;
     int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf16 ? XML_PARSE_IGNORE_ENC : 0);
     xmlCtxtUseOptions(context_.get(), options);
@@ -885,10 +886,10 @@ class Session {
     context_->keepBlanks = 1;
     context_->recovery = 0;
     builder_->Attach(context_.get());
-    if (utf16 && xmlSwitchEncoding(context_.get(), XML_CHAR_ENCODING_UTF16LE) != 0) {
-      context_.reset();
-      return false;
-    }
+    // Text is shown to be UTF-16LE by a byte order mark that libxml2 reads
+    // first, as in a stream: an encoding switched to beforehand would have
+    // it decode only a first line of the text before parsing on.
+    if (utf16) Check(xmlParseChunk(context_.get(), "\xFF\xFE", 2, 0));
     return true;
   }
 

@@ -75,6 +75,7 @@ std::string Nested(int depth) {
 }
 
 constexpr std::uint32_t kLimit = 0xC00CE001u;
+constexpr std::uint32_t kNoRoot = 0xC00CE004u;
 constexpr std::uint32_t kEnded = 0xC00CE005u;
 constexpr std::uint32_t kNotUtf8 = 0xC00CE009u;
 constexpr std::uint32_t kUnsupported = 0xC00CE020u;
@@ -86,6 +87,9 @@ const std::string kBomUtf8 = "\xEF\xBB\xBF";
 const std::string kHigh("\x00\xD8", 2);
 const std::string kLow("\x00\xDC", 2);
 const char kMismatchAB[] = "the end tag 'b' does not match the start tag 'a' on line 2";
+const char kLateComment[] = "<!-->w>\nline two\nline three\nline four with more text in it";
+const std::string kCommentAt45 = std::string(38, ' ') + "<!-->w>";
+const char kCommentNotClosed[] = "a comment is not closed with '-->'";
 const char kNoEntityName[] = "'&' is not followed by an entity name: write &amp; for a '&' in text";
 
 const Fault kFaults[] = {
@@ -110,6 +114,19 @@ const Fault kFaults[] = {
     {"EndsInAReference", "<r>&amp", "the document ends inside the element 'r' opened on line 1", 1, 8, kEnded},
     {"EndsInUtf16", kBomUtf16Le + Utf16Le("<r>\n<a>"), "the document ends inside the element 'a' opened on line 2",
      2, 4, kEnded},
+    // Shorter than the four bytes that tell an encoding, and a UTF-16 copy.
+    {"TwoBytesOfText", "ab", "text is not allowed before the root element", 1, 1, kNoRoot, true},
+    {"TwoCharactersOfTextInUtf16", kBomUtf16Le + Utf16Le("ab"), "text is not allowed before the root element", 1, 1, kNoRoot},
+    {"ThreeByteElement", "<a>", "the document ends inside the element 'a' opened on line 1", 1, 4, kEnded,
+     true},
+    {"ThreeCharacterElementInUtf16", kBomUtf16Le + Utf16Le("<a>"),
+     "the document ends inside the element 'a' opened on line 1", 1, 4, kEnded},
+    // An unclosed comment past the first 45 characters, which libxml2 once
+    // decoded alone at the start of UTF-16.
+    {"CommentNotClosedLate", kLateComment, kCommentNotClosed, 4, 31, 0, true},
+    {"CommentNotClosedLateInUtf16", kBomUtf16Le + Utf16Le(kLateComment), kCommentNotClosed, 4, 31},
+    {"CommentNotClosedAt45", kCommentAt45, kCommentNotClosed, 1, 46, 0, true},
+    {"CommentNotClosedAt45InUtf16", kBomUtf16Le + Utf16Le(kCommentAt45), kCommentNotClosed, 1, 46},
     // Tags, and what may stand outside the root element.
     {"UnclosedStartTag", "<r>\n<a\n</r>",
      "a start tag is not closed with '>', or holds an attribute name that is not valid", 3, 1, 0, true},
@@ -380,6 +397,19 @@ TEST_P(Reasons, SayWhatIsWrongWhereInOneLineWhateverTheReadSize) {
   if (fault.asText) {
     SCOPED_TRACE("loadXML");
     ExpectSame(LoadText(fault.bytes), whole);
+  }
+}
+
+// libxml2 once parsed the comment after a UTF-16 declaration with only the
+// first 45 characters decoded, and looked for its "-->" inside "<!-->".
+TEST_F(DomTest, CommentAfterTheDeclarationLoadsInUtf8AndUtf16) {
+  const std::string comment = "\n<!-->x--><a/>";
+  for (const std::string& bytes : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + comment,
+                                   kBomUtf16Le + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + comment),
+                                   kBomUtf16Le + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF16\"?>" + comment)}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(LoadWhole(bytes).hr, S_OK);
+    for (ULONG piece : {1u, 2u, 3u, 4u}) EXPECT_EQ(LoadInPieces(bytes, piece).hr, S_OK) << piece << " bytes per Read";
   }
 }
 
