@@ -1,5 +1,10 @@
 // MFC's wide string class, as far as the library uses it.
 //
+// As in MFC, a string is one pointer to a counted buffer that copies share
+// until one of them changes (copy on write), so a record's many copies of a
+// name cost one buffer, and an empty string costs no allocation at all. The
+// count is atomic: copies that share a buffer may live on different threads.
+//
 // Where MFC reports a bad argument by throwing CInvalidArgException (a null
 // text to compare with, an index out of range, a negative length), this class
 // throws std::invalid_argument; where MFC throws CMemoryException, it throws
@@ -8,6 +13,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,24 +27,24 @@
 
 class QO_PLATFORM_API CStringW {
  public:
-  CStringW() = default;
+  CStringW() noexcept = default;
   // A null text is the empty string.
   CStringW(const WCHAR* text);  // implicit, as in MFC
   // Exactly `length` code units, null units included.
   CStringW(const WCHAR* text, int length);
-  CStringW(const CStringW&) = default;
-  CStringW(CStringW&&) noexcept = default;
-  CStringW& operator=(const CStringW&) = default;
-  CStringW& operator=(CStringW&&) noexcept = default;
+  CStringW(const CStringW& other) noexcept;
+  CStringW(CStringW&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+  CStringW& operator=(const CStringW& other) noexcept;
+  CStringW& operator=(CStringW&& other) noexcept;
   CStringW& operator=(const WCHAR* text);
-  ~CStringW() = default;
+  ~CStringW();
 
-  int GetLength() const noexcept { return static_cast<int>(text_.size()); }
-  bool IsEmpty() const noexcept { return text_.empty(); }
-  void Empty() noexcept { text_.clear(); }
+  int GetLength() const noexcept { return data_ == nullptr ? 0 : data_->length; }
+  bool IsEmpty() const noexcept { return GetLength() == 0; }
+  void Empty() noexcept;
   // Never null, always terminated.
-  const WCHAR* GetString() const noexcept { return text_.c_str(); }
-  operator const WCHAR*() const noexcept { return text_.c_str(); }  // implicit, as in MFC
+  const WCHAR* GetString() const noexcept { return data_ == nullptr ? WSTR("") : TextOf(data_); }
+  operator const WCHAR*() const noexcept { return GetString(); }  // implicit, as in MFC
 
   // Index GetLength() is allowed and gives the terminating null.
   WCHAR GetAt(int index) const;
@@ -92,7 +98,29 @@ class QO_PLATFORM_API CStringW {
   }
 
  private:
-  std::basic_string<WCHAR> text_;
+  // The buffer's head; `capacity` + 1 code units follow it, the text and
+  // its terminating null.
+  struct Data {
+    std::int32_t refs;
+    std::int32_t length;
+    std::int32_t capacity;
+    std::int32_t unused;  // keeps the text 16 bytes in, as allocators align
+  };
+  static const WCHAR* TextOf(const Data* data) noexcept {
+    return reinterpret_cast<const WCHAR*>(data + 1);
+  }
+  static WCHAR* TextOf(Data* data) noexcept { return reinterpret_cast<WCHAR*>(data + 1); }
+  static Data* NewData(std::size_t capacity);
+  void Release() noexcept;
+  // Replaces the content with `count` units of `text`, which may lie in the
+  // string's own buffer.
+  void Assign(const WCHAR* text, std::size_t count);
+  // Adds `count` units of `text`, which may lie in the string's own buffer.
+  void AppendUnits(const WCHAR* text, std::size_t count);
+  // The buffer, owned by this string alone, for writing in place.
+  WCHAR* Unshared();
+
+  Data* data_ = nullptr;  // null for the empty string
 };
 
 using CString = CStringW;

@@ -1,7 +1,10 @@
-// CStringW over a std::basic_string of WCHAR.
+// CStringW as a counted buffer that copies share until one changes.
 #include <afxstr.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <crtwide.h>
 #include <new>
 #include <oleauto.h>
@@ -24,7 +27,105 @@ bool IsTrimmed(WCHAR unit) {
   return unit == WSTR(' ') || (unit >= WSTR('\t') && unit <= WSTR('\r'));
 }
 
+std::basic_string_view<WCHAR> View(const CStringW& text) {
+  return {text.GetString(), static_cast<std::size_t>(text.GetLength())};
+}
+
+void CopyUnits(WCHAR* to, const WCHAR* from, std::size_t count) {
+  if (count != 0) std::memmove(to, from, count * sizeof(WCHAR));
+}
+
 }  // namespace
+
+CStringW::Data* CStringW::NewData(std::size_t capacity) {
+  void* block = ::operator new(sizeof(Data) + (capacity + 1) * sizeof(WCHAR));
+  return new (block) Data{1, 0, static_cast<std::int32_t>(capacity), 0};
+}
+
+void CStringW::Release() noexcept {
+  if (data_ == nullptr) return;
+  if (std::atomic_ref<std::int32_t>(data_->refs).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    ::operator delete(data_);
+  }
+  data_ = nullptr;
+}
+
+CStringW::CStringW(const CStringW& other) noexcept : data_(other.data_) {
+  if (data_ != nullptr) std::atomic_ref<std::int32_t>(data_->refs).fetch_add(1, std::memory_order_relaxed);
+}
+
+CStringW& CStringW::operator=(const CStringW& other) noexcept {
+  CStringW copy(other);
+  std::swap(data_, copy.data_);
+  return *this;
+}
+
+CStringW& CStringW::operator=(CStringW&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = other.data_;
+    other.data_ = nullptr;
+  }
+  return *this;
+}
+
+CStringW::~CStringW() { Release(); }
+
+void CStringW::Empty() noexcept { Release(); }
+
+void CStringW::Assign(const WCHAR* text, std::size_t count) {
+  CheckLength(0, count);
+  if (count == 0) {
+    Release();
+    return;
+  }
+  bool unique = data_ != nullptr && data_->refs == 1;
+  if (unique && static_cast<std::size_t>(data_->capacity) >= count) {
+    CopyUnits(TextOf(data_), text, count);
+  } else {
+    // The old buffer may hold `text`: it goes only after the copy.
+    Data* fresh = NewData(count);
+    CopyUnits(TextOf(fresh), text, count);
+    Release();
+    data_ = fresh;
+  }
+  data_->length = static_cast<std::int32_t>(count);
+  TextOf(data_)[count] = 0;
+}
+
+void CStringW::AppendUnits(const WCHAR* text, std::size_t count) {
+  if (count == 0) return;
+  std::size_t length = static_cast<std::size_t>(GetLength());
+  CheckLength(length, count);
+  std::size_t total = length + count;
+  bool unique = data_ != nullptr && data_->refs == 1;
+  if (unique && static_cast<std::size_t>(data_->capacity) >= total) {
+    CopyUnits(TextOf(data_) + length, text, count);
+  } else {
+    // Room to grow by half again, so that appending a unit at a time stays
+    // linear; the old buffer may hold `text` and goes only after the copy.
+    std::size_t capacity = total;
+    if (unique && length > 0) capacity = std::max(total, std::min<std::size_t>(INT_MAX, length + length / 2));
+    Data* fresh = NewData(capacity);
+    CopyUnits(TextOf(fresh), GetString(), length);
+    CopyUnits(TextOf(fresh) + length, text, count);
+    Release();
+    data_ = fresh;
+  }
+  data_->length = static_cast<std::int32_t>(total);
+  TextOf(data_)[total] = 0;
+}
+
+WCHAR* CStringW::Unshared() {
+  if (data_->refs != 1) {
+    Data* fresh = NewData(static_cast<std::size_t>(data_->length));
+    CopyUnits(TextOf(fresh), TextOf(data_), static_cast<std::size_t>(data_->length) + 1);
+    fresh->length = data_->length;
+    Release();
+    data_ = fresh;
+  }
+  return TextOf(data_);
+}
 
 CStringW::CStringW(const WCHAR* text) {
   if (text != nullptr) *this = text;
@@ -32,33 +133,31 @@ CStringW::CStringW(const WCHAR* text) {
 
 CStringW::CStringW(const WCHAR* text, int length) {
   Require(length >= 0 && (text != nullptr || length == 0), "CStringW: bad text or length");
-  text_.assign(text == nullptr ? WSTR("") : text, static_cast<std::size_t>(length));
+  Assign(text, static_cast<std::size_t>(length));
 }
 
 CStringW& CStringW::operator=(const WCHAR* text) {
   if (text == nullptr) {
-    text_.clear();
+    Release();
     return *this;
   }
-  std::size_t length = LengthOf(text);
-  CheckLength(0, length);
-  text_.assign(text, length);
+  Assign(text, LengthOf(text));
   return *this;
 }
 
 WCHAR CStringW::GetAt(int index) const {
   Require(index >= 0 && index <= GetLength(), "CStringW: index out of range");
-  return text_.c_str()[index];
+  return GetString()[index];
 }
 
 void CStringW::SetAt(int index, WCHAR unit) {
   Require(index >= 0 && index < GetLength(), "CStringW: index out of range");
-  text_[static_cast<std::size_t>(index)] = unit;
+  Unshared()[index] = unit;
 }
 
 int CStringW::Compare(const WCHAR* other) const {
   Require(other != nullptr, "CStringW: null text to compare with");
-  const WCHAR* self = text_.c_str();
+  const WCHAR* self = GetString();
   while (*self == *other && *self != 0) {
     ++self;
     ++other;
@@ -68,7 +167,7 @@ int CStringW::Compare(const WCHAR* other) const {
 
 int CStringW::CompareNoCase(const WCHAR* other) const {
   Require(other != nullptr, "CStringW: null text to compare with");
-  return _wcsicmp(text_.c_str(), other);
+  return _wcsicmp(GetString(), other);
 }
 
 CStringW& CStringW::operator+=(const CStringW& other) {
@@ -87,15 +186,16 @@ CStringW& CStringW::operator+=(WCHAR unit) {
 }
 
 void CStringW::Append(const CStringW& other) {
-  CheckLength(text_.size(), other.text_.size());
-  text_.append(other.text_);
+  if (IsEmpty()) {
+    *this = other;  // shares the buffer, as a copy does
+    return;
+  }
+  AppendUnits(other.GetString(), static_cast<std::size_t>(other.GetLength()));
 }
 
 void CStringW::Append(const WCHAR* text) {
   if (text == nullptr) return;
-  std::size_t length = LengthOf(text);
-  CheckLength(text_.size(), length);
-  text_.append(text, length);
+  AppendUnits(text, LengthOf(text));
 }
 
 void CStringW::Append(const WCHAR* text, int length) {
@@ -104,14 +204,10 @@ void CStringW::Append(const WCHAR* text, int length) {
   std::size_t count =
       std::basic_string_view<WCHAR>(text, static_cast<std::size_t>(length)).find(WSTR('\0'));
   if (count == std::basic_string_view<WCHAR>::npos) count = static_cast<std::size_t>(length);
-  CheckLength(text_.size(), count);
-  text_.append(text, count);
+  AppendUnits(text, count);
 }
 
-void CStringW::AppendChar(WCHAR unit) {
-  CheckLength(text_.size(), 1);
-  text_.push_back(unit);
-}
+void CStringW::AppendChar(WCHAR unit) { AppendUnits(&unit, 1); }
 
 CStringW CStringW::Left(int count) const { return Mid(0, count); }
 
@@ -121,7 +217,7 @@ CStringW CStringW::Mid(int first, int count) const {
   int length = GetLength();
   first = first < 0 ? 0 : (first > length ? length : first);
   count = count < 0 ? 0 : (count > length - first ? length - first : count);
-  return CStringW(text_.data() + first, count);
+  return CStringW(GetString() + first, count);
 }
 
 CStringW CStringW::Right(int count) const {
@@ -132,34 +228,36 @@ CStringW CStringW::Right(int count) const {
 
 int CStringW::Find(WCHAR unit, int start) const {
   if (start < 0 || start >= GetLength()) return -1;
-  std::size_t at = text_.find(unit, static_cast<std::size_t>(start));
-  return at == std::basic_string<WCHAR>::npos ? -1 : static_cast<int>(at);
+  std::size_t at = View(*this).find(unit, static_cast<std::size_t>(start));
+  return at == std::basic_string_view<WCHAR>::npos ? -1 : static_cast<int>(at);
 }
 
 int CStringW::Find(const WCHAR* text, int start) const {
   if (text == nullptr || start < 0 || start > GetLength()) return -1;
-  std::size_t at = text_.find(text, static_cast<std::size_t>(start));
-  return at == std::basic_string<WCHAR>::npos ? -1 : static_cast<int>(at);
+  std::size_t at = View(*this).find(text, static_cast<std::size_t>(start));
+  return at == std::basic_string_view<WCHAR>::npos ? -1 : static_cast<int>(at);
 }
 
 CStringW& CStringW::Trim() { return TrimRight().TrimLeft(); }
 
 CStringW& CStringW::TrimLeft() {
+  std::basic_string_view<WCHAR> text = View(*this);
   std::size_t first = 0;
-  while (first < text_.size() && IsTrimmed(text_[first])) ++first;
-  text_.erase(0, first);
+  while (first < text.size() && IsTrimmed(text[first])) ++first;
+  if (first != 0) Assign(text.data() + first, text.size() - first);
   return *this;
 }
 
 CStringW& CStringW::TrimRight() {
-  std::size_t end = text_.size();
-  while (end > 0 && IsTrimmed(text_[end - 1])) --end;
-  text_.resize(end);
+  std::basic_string_view<WCHAR> text = View(*this);
+  std::size_t end = text.size();
+  while (end > 0 && IsTrimmed(text[end - 1])) --end;
+  if (end != text.size()) Assign(text.data(), end);
   return *this;
 }
 
 BSTR CStringW::AllocSysString() const {
-  BSTR copy = SysAllocStringLen(text_.data(), static_cast<UINT>(text_.size()));
+  BSTR copy = SysAllocStringLen(GetString(), static_cast<UINT>(GetLength()));
   if (copy == nullptr) throw std::bad_alloc();
   return copy;
 }

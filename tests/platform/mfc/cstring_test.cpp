@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,59 @@ TEST(CStringW, CopiesAreIndependent) {
   const CStringW& self = assigned;
   assigned = self;
   EXPECT_EQ(Units(assigned), WSTR("Print"));
+}
+
+// Copies share one buffer until one of them changes; every change made
+// through a copy must leave the others as they were.
+TEST(CStringW, ChangesThroughASharedCopyLeaveTheOthersAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(CStringW&)> change;
+    const WCHAR* changed;
+  };
+  const Case cases[] = {
+      {"SetAt", [](CStringW& s) { s.SetAt(1, WSTR('P')); }, WSTR(" Psk:Print \t")},
+      {"+=", [](CStringW& s) { s += WSTR("!"); }, WSTR(" psk:Print \t!")},
+      {"Append", [](CStringW& s) { s.Append(WSTR("ab"), 1); }, WSTR(" psk:Print \ta")},
+      {"AppendChar", [](CStringW& s) { s.AppendChar(WSTR('z')); }, WSTR(" psk:Print \tz")},
+      {"Trim", [](CStringW& s) { s.Trim(); }, WSTR("psk:Print")},
+      {"TrimLeft", [](CStringW& s) { s.TrimLeft(); }, WSTR("psk:Print \t")},
+      {"TrimRight", [](CStringW& s) { s.TrimRight(); }, WSTR(" psk:Print")},
+      {"= own tail", [](CStringW& s) { s = s.GetString() + 5; }, WSTR("Print \t")},
+      {"Empty", [](CStringW& s) { s.Empty(); }, WSTR("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStringW original(WSTR(" psk:Print \t"));
+    CStringW copy(original);
+    CStringW assigned;
+    assigned = original;
+    EXPECT_EQ(copy.GetString(), original.GetString()) << "a copy shares the buffer";
+    c.change(copy);
+    EXPECT_EQ(Units(copy), c.changed);
+    EXPECT_EQ(Units(original), WSTR(" psk:Print \t"));
+    EXPECT_EQ(Units(assigned), WSTR(" psk:Print \t"));
+    c.change(original);  // now the last holder but one: changes in place or anew
+    EXPECT_EQ(Units(original), c.changed);
+    EXPECT_EQ(Units(assigned), WSTR(" psk:Print \t"));
+  }
+}
+
+// The count of a shared buffer is changed from several threads at once.
+TEST(CStringW, CopiesOfOneBufferMayLiveOnManyThreads) {
+  const CStringW shared(WSTR("psk:JobDuplexAllDocumentsContiguously"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 20000; ++i) {
+        CStringW copy(shared);
+        CStringW second = copy;
+        if (i % 97 == 0) second += WSTR("x");
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(Units(shared), WSTR("psk:JobDuplexAllDocumentsContiguously"));
 }
 
 TEST(CStringW, MovedFromStringIsStillUsable) {
