@@ -11,12 +11,14 @@
 // std::bad_alloc. Comparisons, like MFC's, stop at the first null code unit.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <wtypes.h>
 #if defined(_WIN32)
@@ -32,16 +34,28 @@ class QO_PLATFORM_API CStringW {
   CStringW(const WCHAR* text);  // implicit, as in MFC
   // Exactly `length` code units, null units included.
   CStringW(const WCHAR* text, int length);
-  CStringW(const CStringW& other) noexcept;
+  // Copying, assigning and destroying are inline: a host that only reads
+  // and deletes records needs nothing of the stand-in's library.
+  CStringW(const CStringW& other) noexcept : data_(other.data_) {
+    if (data_ != nullptr) std::atomic_ref<std::int32_t>(data_->refs).fetch_add(1, std::memory_order_relaxed);
+  }
   CStringW(CStringW&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
-  CStringW& operator=(const CStringW& other) noexcept;
-  CStringW& operator=(CStringW&& other) noexcept;
+  CStringW& operator=(const CStringW& other) noexcept {
+    CStringW copy(other);
+    std::swap(data_, copy.data_);
+    return *this;
+  }
+  CStringW& operator=(CStringW&& other) noexcept {
+    CStringW taken(static_cast<CStringW&&>(other));
+    std::swap(data_, taken.data_);
+    return *this;
+  }
   CStringW& operator=(const WCHAR* text);
-  ~CStringW();
+  ~CStringW() { Release(); }
 
   int GetLength() const noexcept { return data_ == nullptr ? 0 : data_->length; }
   bool IsEmpty() const noexcept { return GetLength() == 0; }
-  void Empty() noexcept;
+  void Empty() noexcept { Release(); }
   // Never null, always terminated.
   const WCHAR* GetString() const noexcept { return data_ == nullptr ? WSTR("") : TextOf(data_); }
   operator const WCHAR*() const noexcept { return GetString(); }  // implicit, as in MFC
@@ -111,7 +125,19 @@ class QO_PLATFORM_API CStringW {
   }
   static WCHAR* TextOf(Data* data) noexcept { return reinterpret_cast<WCHAR*>(data + 1); }
   static Data* NewData(std::size_t capacity);
-  void Release() noexcept;
+  // Whether this string alone holds its buffer (then no other thread can
+  // take a copy of it meanwhile).
+  bool Unique() const noexcept {
+    return data_ != nullptr &&
+           std::atomic_ref<std::int32_t>(data_->refs).load(std::memory_order_acquire) == 1;
+  }
+  void Release() noexcept {
+    if (data_ != nullptr &&
+        std::atomic_ref<std::int32_t>(data_->refs).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      ::operator delete(data_);
+    }
+    data_ = nullptr;
+  }
   // Replaces the content with `count` units of `text`, which may lie in the
   // string's own buffer.
   void Assign(const WCHAR* text, std::size_t count);

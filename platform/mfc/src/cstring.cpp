@@ -42,44 +42,13 @@ CStringW::Data* CStringW::NewData(std::size_t capacity) {
   return new (block) Data{1, 0, static_cast<std::int32_t>(capacity), 0};
 }
 
-void CStringW::Release() noexcept {
-  if (data_ == nullptr) return;
-  if (std::atomic_ref<std::int32_t>(data_->refs).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    ::operator delete(data_);
-  }
-  data_ = nullptr;
-}
-
-CStringW::CStringW(const CStringW& other) noexcept : data_(other.data_) {
-  if (data_ != nullptr) std::atomic_ref<std::int32_t>(data_->refs).fetch_add(1, std::memory_order_relaxed);
-}
-
-CStringW& CStringW::operator=(const CStringW& other) noexcept {
-  CStringW copy(other);
-  std::swap(data_, copy.data_);
-  return *this;
-}
-
-CStringW& CStringW::operator=(CStringW&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = other.data_;
-    other.data_ = nullptr;
-  }
-  return *this;
-}
-
-CStringW::~CStringW() { Release(); }
-
-void CStringW::Empty() noexcept { Release(); }
-
 void CStringW::Assign(const WCHAR* text, std::size_t count) {
   CheckLength(0, count);
   if (count == 0) {
     Release();
     return;
   }
-  bool unique = data_ != nullptr && data_->refs == 1;
+  bool unique = Unique();
   if (unique && static_cast<std::size_t>(data_->capacity) >= count) {
     CopyUnits(TextOf(data_), text, count);
   } else {
@@ -98,7 +67,7 @@ void CStringW::AppendUnits(const WCHAR* text, std::size_t count) {
   std::size_t length = static_cast<std::size_t>(GetLength());
   CheckLength(length, count);
   std::size_t total = length + count;
-  bool unique = data_ != nullptr && data_->refs == 1;
+  bool unique = Unique();
   if (unique && static_cast<std::size_t>(data_->capacity) >= total) {
     CopyUnits(TextOf(data_) + length, text, count);
   } else {
@@ -117,7 +86,7 @@ void CStringW::AppendUnits(const WCHAR* text, std::size_t count) {
 }
 
 WCHAR* CStringW::Unshared() {
-  if (data_->refs != 1) {
+  if (!Unique()) {
     Data* fresh = NewData(static_cast<std::size_t>(data_->length));
     CopyUnits(TextOf(fresh), TextOf(data_), static_cast<std::size_t>(data_->length) + 1);
     fresh->length = data_->length;
