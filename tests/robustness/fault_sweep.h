@@ -176,10 +176,12 @@ void FaultSweep::Sweep() {
       }
       const HRESULT raised = allocation ? E_OUTOFMEMORY : mode.hr;
       if (out.raised != S_OK) {
-        EXPECT_NE(policy->ends & qoptpc::kEndsAtHost, 0) << "a failure of this call is not the host's";
+        EXPECT_NE(policy->ends & qoptpc::kEndsAtHost, 0)
+            << "a failure of this call is not the host's";
         EXPECT_EQ(out.raised, raised);
       } else {
-        EXPECT_NE(policy->ends, qoptpc::kEndsAtHost) << "a failure of this call must reach the host";
+        EXPECT_NE(policy->ends, qoptpc::kEndsAtHost)
+            << "a failure of this call must reach the host";
         ASSERT_TRUE(out.record);
         qo_robust::ExpectSubRecord(*out.record, *fullRecord);
         ExpectLastError(*policy, static_cast<DWORD>(raised), out.lastError);

@@ -26,7 +26,8 @@ std::string TableOf(const CodeField& field) {
   }
   std::string other = "| any other";
   if (field.otherExample != nullptr) other += " (`" + std::string(field.otherExample) + "`, ...)";
-  table += other + " | " + (field.hasOther ? std::to_string(field.otherCode) : "unchanged") + " |\n";
+  table +=
+      other + " | " + (field.hasOther ? std::to_string(field.otherCode) : "unchanged") + " |\n";
   return table;
 }
 
