@@ -67,8 +67,8 @@ struct FeatureRule {
   const WCHAR* name;
   bool needsOption;              // the first option is the selected one
   const codes::CodeField* code;  // the code field that option sets, if any
-  void (*apply)(PrintTicketData& ticket,
-                const SchemaFeature& feature);  // anything else; may be null
+  // Whatever else the feature sets; may be null.
+  void (*apply)(PrintTicketData& ticket, const SchemaFeature& feature);
 };
 
 constexpr FeatureRule kFeatureRules[] = {
