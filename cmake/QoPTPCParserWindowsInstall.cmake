@@ -7,7 +7,8 @@
 #   lib/      the import library QoPTPCParser.dll.a, QoPTPCParser.def, and
 #             libqoplatform.a: CString and the COM support for the host's
 #             own side of the records
-#   include/  QoPTPCParser.h, QoPTPCParserRes.h and the headers they need
+#   include/  QoPTPCParser.h, QoPTPCCodes.h, QoPTPCParserRes.h and the headers
+#             they need
 # The headers lie in include/ itself: a host puts that folder before the
 # toolchain's, since its comdef.h is the one the library was built with.
 install(TARGETS QoPTPCParser ptpc RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
@@ -16,6 +17,7 @@ install(TARGETS qoplatform ARCHIVE DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/src/win32/QoPTPCParser.def DESTINATION lib)
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/QoPTPCParser.h
+  ${PROJECT_SOURCE_DIR}/include/QoPTPCCodes.h
   ${PROJECT_SOURCE_DIR}/resources/include/QoPTPCParserRes.h
   ${PROJECT_SOURCE_DIR}/platform/mfc/include/afxstr.h
   ${PROJECT_SOURCE_DIR}/platform/mfc/include/qo_utf8.h

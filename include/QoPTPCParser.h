@@ -7,8 +7,8 @@
 //   delete ticket;
 //   stream->Release();
 //
-// docs/records.md tells what fills each field and which option keyword each
-// code stands for.
+// docs/records.md tells what fills each field; QoPTPCCodes.h names the codes
+// of the fixed fields and the option keyword each stands for.
 #pragma once
 
 // Checked before any other header: under C++17 the stand-in's headers fail
@@ -38,6 +38,8 @@
 #include <afxstr.h>
 #include <comdef.h>
 #include <objbase.h>
+// A host makes the stream it hands over with SHCreateMemStream or
+// SHCreateStreamOnFileEx, as the example above does.
 #include <shlwapi.h>
 #include <windows.h>
 
@@ -128,7 +130,7 @@ struct MediaSizeEntry {
 
 // The fixed fields condense well-known parameters and features; a later
 // element sets a field again. Where 0 is both a code and the default, only
-// `features` tells whether the ticket set it. Codes: docs/records.md.
+// `features` tells whether the ticket set it. Codes: QoPTPCCodes.h.
 struct PrintTicketData {
   std::vector<SchemaParameterInit> parameterInits;
   std::vector<SchemaFeature> features;
@@ -168,9 +170,12 @@ struct PrintCapabilitiesData {
 // back with its defaults and nothing says why. The stream is borrowed; a null
 // one, or one that holds no well-formed document, gives the defaults too. A
 // COM error of the loading or of the walk over the root's children leaves as
-// _com_error; running out of memory leaves as std::bad_alloc, or as a
-// _com_error with E_OUTOFMEMORY when a string of the loading could not be
-// made.
+// _com_error; a COM error while an element is read costs only that element.
+// Running out of memory leaves as std::bad_alloc, or as a _com_error with
+// E_OUTOFMEMORY when a string of the loading could not be made; either way
+// the record is released and no record is returned. Only while one attribute
+// or psf:Value is read is it absorbed: the record then lacks that attribute
+// or value, and so whatever needed it.
 extern "C" QOPTPCPARSER_API PrintTicketData* getPrintTicket(IStream* stream);
 // Any non-zero customPrinterOnly reads only the custom system printer block.
 extern "C" QOPTPCPARSER_API PrintCapabilitiesData* getPrintCapabilities(IStream* stream,

@@ -12,8 +12,9 @@
 namespace qoptpc {
 
 int ReadParameterDef(IXMLDOMNode* node, std::vector<SchemaParameterDef>& list);
-void CollectMediaSizes(PrintCapabilitiesData& capabilities, SchemaFeature feature);
-void ApplyCustomSystemPrinter(PrintCapabilitiesData& capabilities, SchemaProperty property);
+// The interpretation steps: each reads the record its reader just appended.
+void CollectMediaSizes(PrintCapabilitiesData& capabilities, const SchemaFeature& feature);
+void ApplyCustomSystemPrinter(PrintCapabilitiesData& capabilities, const SchemaProperty& property);
 // Reads the first root child whose name attribute is "csp:CustomSystemPrinter"
 // as a property into `list`; always 1. A failing length query raises.
 int FindCustomSystemPrinter(const IXMLDOMNodeListPtr& children, std::vector<SchemaProperty>& list);

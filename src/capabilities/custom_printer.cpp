@@ -1,5 +1,6 @@
 #include "capabilities/capabilities_steps.h"
 #include "schema/element_readers.h"
+#include "xml/find_row.h"
 #include "xml/node_calls.h"
 #include "xml/value_access.h"
 
@@ -13,7 +14,6 @@ struct BlockField {
   void (*apply)(PrintCapabilitiesData& capabilities, const SchemaProperty& property);
 };
 
-// Each nested property is looked at by every row, in this order.
 constexpr BlockField kBlockFields[] = {
     {WSTR("csp:Version"),
      [](PrintCapabilitiesData& capabilities, const SchemaProperty& property) {
@@ -27,14 +27,10 @@ constexpr BlockField kBlockFields[] = {
 
 }  // namespace
 
-void ApplyCustomSystemPrinter(PrintCapabilitiesData& capabilities, SchemaProperty property) {
+void ApplyCustomSystemPrinter(PrintCapabilitiesData& capabilities, const SchemaProperty& property) {
   if (property.name != kBlockName) return;
-  std::size_t count = property.properties.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const SchemaProperty& nested = property.properties[i];
-    for (const auto& field : kBlockFields) {
-      if (nested.name == field.name) field.apply(capabilities, nested);
-    }
+  for (const auto& nested : property.properties) {
+    if (const auto* field = FindRow(kBlockFields, nested.name)) field->apply(capabilities, nested);
   }
 }
 

@@ -15,11 +15,9 @@ std::int32_t IntegerAt(const std::vector<SchemaScoredProperty>& scored, std::siz
 
 // An option with a display property but fewer than two scored properties is
 // recorded with 0 for each dimension it lacks.
-void CollectMediaSizes(PrintCapabilitiesData& capabilities, SchemaFeature feature) {
+void CollectMediaSizes(PrintCapabilitiesData& capabilities, const SchemaFeature& feature) {
   if (feature.name != WSTR("psk:PageMediaSize")) return;
-  std::size_t count = feature.options.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const SchemaOption& option = feature.options[i];
+  for (const SchemaOption& option : feature.options) {
     if (option.properties.empty()) continue;
     MediaSizeEntry entry;
     entry.name = option.name;

@@ -8,7 +8,7 @@ namespace {
 
 using Capabilities = PrintCapabilitiesData;
 
-constexpr DispatchRow<Capabilities> kCapabilitiesRows[] = {
+constexpr ChildRule<Capabilities> kCapabilitiesRows[] = {
     {WSTR("psf:ParameterDef"), &ReadOnly<Capabilities, SchemaParameterDef,
                                          &Capabilities::parameterDefs, &ReadParameterDef>},
     {WSTR("psf:Feature"), &ReadAndInterpret<Capabilities, SchemaFeature, &Capabilities::features,
@@ -33,7 +33,7 @@ int ReadPrintCapabilities(PrintCapabilitiesData& capabilities, IStream* stream,
                           bool customPrinterOnly) {
   return WalkDocument(stream, [&](const IXMLDOMNodeListPtr& children) {
     if (customPrinterOnly) return ReadCustomPrinterOnly(children, capabilities);
-    DispatchChildren<Capabilities>(children, capabilities, kCapabilitiesRows);
+    ReadChildList<Capabilities>(children, capabilities, kCapabilitiesRows);
     return 1;
   });
 }

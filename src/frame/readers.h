@@ -1,4 +1,5 @@
-// The readers of the two documents.
+// The readers of the two documents: 0 when no document could be had, 1
+// otherwise (frame/document_walk.h).
 #pragma once
 
 #include <QoPTPCParser.h>

@@ -8,7 +8,7 @@ namespace {
 
 using Ticket = PrintTicketData;
 
-constexpr DispatchRow<Ticket> kTicketRows[] = {
+constexpr ChildRule<Ticket> kTicketRows[] = {
     {WSTR("psf:ParameterInit"),
      &ReadAndInterpret<Ticket, SchemaParameterInit, &Ticket::parameterInits, &ReadParameterInit,
                        &ApplyParameterInit>},
@@ -22,7 +22,7 @@ constexpr DispatchRow<Ticket> kTicketRows[] = {
 
 int ReadPrintTicket(PrintTicketData& ticket, IStream* stream) {
   return WalkDocument(stream, [&](const IXMLDOMNodeListPtr& children) {
-    DispatchChildren<Ticket>(children, ticket, kTicketRows);
+    ReadChildList<Ticket>(children, ticket, kTicketRows);
     return 1;
   });
 }

@@ -10,7 +10,7 @@ namespace qoptpc {
 namespace {
 
 struct ConstraintName {
-  const WCHAR* text;
+  const WCHAR* name;
   OptionConstraint constraint;
 };
 
@@ -23,10 +23,8 @@ constexpr ConstraintName kConstraints[] = {
 };
 
 OptionConstraint ConstraintOf(const CString& text) {
-  for (const auto& entry : kConstraints) {
-    if (text == entry.text) return entry.constraint;
-  }
-  return OptionConstraint::None;
+  const auto* row = FindRow(kConstraints, text);
+  return row != nullptr ? row->constraint : OptionConstraint::None;
 }
 
 void ReadOptionScoredProperty(IXMLDOMNode* child, SchemaOption& option) {
@@ -43,7 +41,7 @@ constexpr ChildRule<SchemaOption> kOptionChildren[] = {
 // the first such child.
 void ReadPropertyChildren(IXMLDOMNode* node, SchemaProperty& record) {
   IXMLDOMNodePtr element(node);
-  if (HasChildNodes(element) != VARIANT_TRUE) {
+  if (HasChildNodes(element) == 0) {
     ReadPropertyValue(node, record);
     return;
   }
@@ -51,7 +49,7 @@ void ReadPropertyChildren(IXMLDOMNode* node, SchemaProperty& record) {
   if (!children) return;
   bool valueRead = false;
   ForEachChild(children, [&](const IXMLDOMNodePtr& child, const _bstr_t& name) {
-    if (NameIs(name, kPropertyElement)) {
+    if (Matches(name, kPropertyElement)) {
       ReadProperty(child, record.properties);
     } else if (!valueRead) {
       valueRead = true;
@@ -66,7 +64,7 @@ int ReadProperty(IXMLDOMNode* node, std::vector<SchemaProperty>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaProperty record;
-    if (!ReadRequiredName(node, record.name)) return 0;
+    if (ReadRequiredName(node, record.name) == 0) return 0;
     ReadPropertyChildren(node, record);
     list.push_back(std::move(record));
     return 1;
@@ -76,7 +74,7 @@ int ReadProperty(IXMLDOMNode* node, std::vector<SchemaProperty>& list) {
 int ReadPropertyValue(IXMLDOMNode* node, SchemaProperty& record) {
   IXMLDOMNodePtr valueNode;
   if (SelectValueNode(node, &valueNode) == 0) return 0;
-  return ReadTypedValue(node, valueNode, record.value);
+  return ReadTypedValue(valueNode, record.value);
 }
 
 int ReadFeature(IXMLDOMNode* node, std::vector<SchemaFeature>& list) {
@@ -101,10 +99,9 @@ int ReadScoredProperty(IXMLDOMNode* node, std::vector<SchemaScoredProperty>& lis
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaScoredProperty record;
-    if (!ReadRequiredName(node, record.name)) return 0;
+    if (ReadRequiredName(node, record.name) == 0) return 0;
     IXMLDOMNodePtr valueNode;
-    if (SelectValueNode(node, &valueNode) != 0 &&
-        ReadTypedValue(node, valueNode, record.value) == 0) {
+    if (SelectValueNode(node, &valueNode) != 0 && ReadTypedValue(valueNode, record.value) == 0) {
       return 0;
     }
     list.push_back(std::move(record));

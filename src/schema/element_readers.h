@@ -1,8 +1,9 @@
 // The readers of psf:Property, psf:Feature, psf:Option and
-// psf:ScoredProperty. Each borrows its node (which may be null), appends at
-// most one record to `list` and answers 1 when it did. A COM error inside a
-// reader costs only its element: it becomes the thread's last-error value and
-// the reader answers 0. Running out of memory is not caught.
+// psf:ScoredProperty. The schema layer's convention: each borrows its node
+// (which may be null), appends at most one record to `list` and answers 1
+// when it did, 0 when not. Under ReaderGuard (xml/error_policy.h) a COM error
+// inside a reader costs only its element: it becomes the thread's last-error
+// value and the reader answers 0. Running out of memory is not caught.
 #pragma once
 
 #include <QoPTPCParser.h>

@@ -30,7 +30,7 @@ int ReadFeatureLike(IXMLDOMNode* node, std::vector<Record>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     Record record;
-    if (!ReadRequiredName(node, record.name)) return 0;
+    if (ReadRequiredName(node, record.name) == 0) return 0;
     ReadChildren<Record>(node, record, kFeatureLikeChildren<Record>);
     list.push_back(std::move(record));
     return 1;

@@ -1,11 +1,16 @@
-// What the element readers have in common: the guard that turns a COM error
-// into a 0 result, the required name, and dispatching children by name.
+// What the element readers have in common: the required name and reading
+// children by one table of rules, which the document walks use for the
+// root's children too. The schema layer's convention: a reader answers int
+// 1 when it appended a record and 0 when not, under ReaderGuard
+// (xml/error_policy.h).
 #pragma once
 
 #include <afxstr.h>
 
 #include <span>
 
+#include "xml/error_policy.h"
+#include "xml/find_row.h"
 #include "xml/node_calls.h"
 #include "xml/value_access.h"
 
@@ -15,40 +20,32 @@ inline constexpr const WCHAR* kPropertyElement = WSTR("psf:Property");
 inline constexpr const WCHAR* kOptionElement = WSTR("psf:Option");
 inline constexpr const WCHAR* kScoredPropertyElement = WSTR("psf:ScoredProperty");
 
-template <class Body>
-int ReaderGuard(Body&& body) {
-  try {
-    return body();
-  } catch (const _com_error& error) {
-    SetLastError(static_cast<DWORD>(error.Error()));
-    return 0;
-  }
+// 1 for an element with at least one attribute, one of which is `name`.
+inline int ReadRequiredName(IXMLDOMNode* node, CString& name) {
+  return AttributeCount(node) >= 1 && ReadAttribute(node, WSTR("name"), name) != 0 ? 1 : 0;
 }
 
-// An element with at least one attribute, one of which is `name`.
-inline bool ReadRequiredName(IXMLDOMNode* node, CString& name) {
-  return AttributeCount(node) >= 1 && ReadAttribute(node, WSTR("name"), name) != 0;
-}
-
-// A child element that a record takes in, by node name without regard to case.
+// A child element that a record takes in, by node name (Matches).
 template <class Record>
 struct ChildRule {
   const WCHAR* name;
   void (*read)(IXMLDOMNode* child, Record& record);
 };
 
-// Reads the children that a rule names; the first matching rule wins and
-// other children are passed over.
+// Reads each child of `list` that a rule names; other children are passed
+// over.
+template <class Record>
+void ReadChildList(const IXMLDOMNodeListPtr& list, Record& record,
+                   std::span<const ChildRule<Record>> rules) {
+  ForEachChild(list, [&](const IXMLDOMNodePtr& child, const _bstr_t& name) {
+    if (const auto* rule = FindRow(rules, name)) rule->read(child, record);
+  });
+}
+
 template <class Record>
 void ReadChildren(IXMLDOMNode* node, Record& record, std::span<const ChildRule<Record>> rules) {
-  ForEachChildOf(node, [&](const IXMLDOMNodePtr& child, const _bstr_t& name) {
-    for (const auto& rule : rules) {
-      if (NameIs(name, rule.name)) {
-        rule.read(child, record);
-        return;
-      }
-    }
-  });
+  if (HasChildNodes(node) == 0) return;
+  if (IXMLDOMNodeListPtr list = ChildNodes(node)) ReadChildList(list, record, rules);
 }
 
 }  // namespace qoptpc

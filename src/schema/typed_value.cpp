@@ -1,12 +1,13 @@
 #include "schema/typed_value.h"
 
+#include "xml/find_row.h"
 #include "xml/value_access.h"
 
 namespace qoptpc {
 namespace {
 
 struct TypeName {
-  const WCHAR* xsiType;
+  const WCHAR* name;
   SchemaValueType type;
 };
 
@@ -22,10 +23,8 @@ constexpr TypeName kTypeNames[] = {
 
 SchemaValueType ValueTypeOf(const CString& xsiType) {
   if (xsiType.IsEmpty()) return SchemaValueType::String;
-  for (const auto& name : kTypeNames) {
-    if (xsiType == name.xsiType) return name.type;
-  }
-  return SchemaValueType::Real;
+  const auto* row = FindRow(kTypeNames, xsiType);
+  return row != nullptr ? row->type : SchemaValueType::Real;
 }
 
 void StoreValueText(SchemaValue& value, const WCHAR* text) {
@@ -44,12 +43,12 @@ void StoreValueText(SchemaValue& value, const WCHAR* text) {
   }
 }
 
-int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
+int ReadTypedValue(IXMLDOMNode* valueNode, SchemaValue& value) {
   CString xsiType;
   ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
   value.type = ValueTypeOf(xsiType);
   _bstr_t text;
-  if (ReadValueText(holder, text.GetAddress()) == 0) return 0;
+  if (ReadValueNodeText(valueNode, text.GetAddress()) == 0) return 0;
   StoreValueText(value, text);
   return 1;
 }

@@ -3,6 +3,7 @@
 #include "schema/reader_support.h"
 #include "schema/typed_value.h"
 #include "ticket/ticket_steps.h"
+#include "xml/find_row.h"
 
 namespace qoptpc {
 namespace {
@@ -16,7 +17,9 @@ struct ParameterField {
 // its type.
 constexpr ParameterField kParameterFields[] = {
     {WSTR("ns0000:PageDevmodeSnapshot"),
-     [](PrintTicketData& ticket, const SchemaValue& value) { ticket.devmodeSnapshot = value.text; }},
+     [](PrintTicketData& ticket, const SchemaValue& value) {
+       ticket.devmodeSnapshot = value.text;
+     }},
     {WSTR("psk:JobCopiesAllDocuments"),
      [](PrintTicketData& ticket, const SchemaValue& value) { ticket.copies = value.integer; }},
 };
@@ -27,23 +30,18 @@ int ReadParameterInit(IXMLDOMNode* node, std::vector<SchemaParameterInit>& list)
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaParameterInit record;
-    if (!ReadRequiredName(node, record.name)) return 0;
+    if (ReadRequiredName(node, record.name) == 0) return 0;
     IXMLDOMNodePtr valueNode;
     if (SelectValueNode(node, &valueNode) == 0) return 0;
-    if (ReadTypedValue(node, valueNode, record.value) == 0) return 0;
+    if (ReadTypedValue(valueNode, record.value) == 0) return 0;
     list.push_back(std::move(record));
     return 1;
   });
 }
 
-// The parameter comes by value: the step works on a copy of its own.
-// NOLINTNEXTLINE(performance-unnecessary-value-param)
-void ApplyParameterInit(PrintTicketData& ticket, SchemaParameterInit parameter) {
-  for (const auto& field : kParameterFields) {
-    if (parameter.name == field.name) {
-      field.apply(ticket, parameter.value);
-      return;
-    }
+void ApplyParameterInit(PrintTicketData& ticket, const SchemaParameterInit& parameter) {
+  if (const auto* field = FindRow(kParameterFields, parameter.name)) {
+    field->apply(ticket, parameter.value);
   }
 }
 

@@ -12,7 +12,8 @@ namespace qoptpc {
 
 // Appends a record only for an element with a name and a readable psf:Value.
 int ReadParameterInit(IXMLDOMNode* node, std::vector<SchemaParameterInit>& list);
-void ApplyParameterInit(PrintTicketData& ticket, SchemaParameterInit parameter);
-void ApplyFeatureSettings(PrintTicketData& ticket, SchemaFeature feature);
+// The interpretation steps: each reads the record its reader just appended.
+void ApplyParameterInit(PrintTicketData& ticket, const SchemaParameterInit& parameter);
+void ApplyFeatureSettings(PrintTicketData& ticket, const SchemaFeature& feature);
 
 }  // namespace qoptpc

@@ -1,5 +1,7 @@
 #include "xml/document_loader.h"
 
+#include "xml/error_policy.h"
+
 namespace qoptpc {
 namespace {
 
@@ -19,32 +21,30 @@ void Configure(const IXMLDOMDocument2Ptr& document) {
   document->put_async(VARIANT_FALSE);
   _bstr_t name(kSelectionNamespacesProperty);
   _variant_t binding(kPsfBinding);
-  HRESULT hr = document->setProperty(name, binding);
-  if (FAILED(hr)) _com_issue_errorex(hr, document, IID_IXMLDOMDocument2);
+  RaiseIfFailed(document->setProperty(name, binding), document, IID_IXMLDOMDocument2);
 }
 
-bool Load(const IXMLDOMDocument2Ptr& document, const _variant_t& stream) {
+int Load(const IXMLDOMDocument2Ptr& document, const _variant_t& stream) {
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  HRESULT hr = document->load(_variant_t(stream), &loaded);
-  if (FAILED(hr)) _com_issue_errorex(hr, document, IID_IXMLDOMDocument);
-  return loaded != VARIANT_FALSE;
+  RaiseIfFailed(document->load(_variant_t(stream), &loaded), document, IID_IXMLDOMDocument);
+  return loaded != VARIANT_FALSE ? 1 : 0;
 }
 
 }  // namespace
 
-bool LoadPrintSchemaDocument(IStream* stream, LoadedDocument& loaded) {
+int LoadPrintSchemaDocument(IStream* stream, LoadedDocument& loaded) {
   LARGE_INTEGER start{};
   ULARGE_INTEGER position{};
   stream->Seek(start, STREAM_SEEK_SET, &position);
 
   IXMLDOMDocument2Ptr document = CreateDocument();
-  if (!document) return false;
+  if (!document) return 0;
   Configure(document);
   _variant_t held(static_cast<IUnknown*>(stream));
-  if (!Load(document, held)) return false;
+  if (Load(document, held) == 0) return 0;
   loaded.document = document;
   loaded.stream = std::move(held);
-  return true;
+  return 1;
 }
 
 }  // namespace qoptpc

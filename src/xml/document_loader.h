@@ -1,4 +1,5 @@
-// Creates, configures and loads the DOM document of one reader run.
+// Creates, configures and loads the DOM document of one reader run. The xml
+// layer's convention (node_calls.h) holds.
 #pragma once
 
 #include "xml/com_ptrs.h"
@@ -12,9 +13,10 @@ struct LoadedDocument {
   _variant_t stream;
 };
 
-// Rewinds the stream (not null) and loads it. False when the document cannot
-// be created or does not load; everything obtained is then released. A
-// failing checked call of the configuration or the loading raises.
-bool LoadPrintSchemaDocument(IStream* stream, LoadedDocument& loaded);
+// Rewinds the stream (not null) and loads it: 1 when loaded, 0 when the
+// document cannot be created or does not load; everything obtained is then
+// released. A failing checked call of the configuration or the loading
+// raises, and reaches the host (error_policy.h).
+int LoadPrintSchemaDocument(IStream* stream, LoadedDocument& loaded);
 
 }  // namespace qoptpc

@@ -1,18 +1,22 @@
 #include "xml/node_calls.h"
 
+#include "xml/error_policy.h"
+
 namespace qoptpc {
 
-VARIANT_BOOL HasChildNodes(const IXMLDOMNodePtr& node) {
+VARIANT_BOOL ChildNodesAnswer(const IXMLDOMNodePtr& node) {
   VARIANT_BOOL answer = VARIANT_FALSE;
-  HRESULT hr = node->hasChildNodes(&answer);
-  if (FAILED(hr)) _com_issue_errorex(hr, node, IID_IXMLDOMNode);
+  RaiseIfFailed(node->hasChildNodes(&answer), node, IID_IXMLDOMNode);
   return answer;
+}
+
+int HasChildNodes(const IXMLDOMNodePtr& node) {
+  return ChildNodesAnswer(node) == VARIANT_TRUE ? 1 : 0;
 }
 
 LONG ListLength(const IXMLDOMNodeListPtr& list) {
   LONG count = 0;
-  HRESULT hr = list->get_length(&count);
-  if (FAILED(hr)) _com_issue_errorex(hr, list, IID_IXMLDOMNodeList);
+  RaiseIfFailed(list->get_length(&count), list, IID_IXMLDOMNodeList);
   return count;
 }
 
@@ -32,10 +36,6 @@ _bstr_t NodeName(const IXMLDOMNodePtr& node) {
   _bstr_t name;
   node->get_nodeName(name.GetAddress());
   return name;
-}
-
-bool NameIs(const _bstr_t& name, const WCHAR* expected) {
-  return !!name && _wcsicmp(name, expected) == 0;
 }
 
 LONG AttributeCount(const IXMLDOMNodePtr& node) {

@@ -1,14 +1,20 @@
-// The DOM calls of the document walks and the element readers. A checked
-// call raises a COM error for a failing HRESULT; an unchecked one ignores the
-// HRESULT and only says whether something came back.
+// The DOM calls of the document walks and the element readers. The xml
+// layer's convention: an operation answers int 1 when it found or read
+// something and 0 when not, or hands back a reference that is null for
+// nothing; a checked call raises instead when the DOM fails it. Which call is
+// which, and where each failure ends, is error_policy.h's table.
 #pragma once
 
 #include "xml/com_ptrs.h"
+#include "xml/find_row.h"
 
 namespace qoptpc {
 
-// Checked. The raw answer: callers decide whether only VARIANT_TRUE counts.
-VARIANT_BOOL HasChildNodes(const IXMLDOMNodePtr& node);
+// Checked. The DOM's own answer, which callers read by different rules.
+VARIANT_BOOL ChildNodesAnswer(const IXMLDOMNodePtr& node);
+// Checked. 1 only when the answer is exactly VARIANT_TRUE, the rule of the
+// walks and the readers.
+int HasChildNodes(const IXMLDOMNodePtr& node);
 // Checked. The count, taken once before the items are visited.
 LONG ListLength(const IXMLDOMNodeListPtr& list);
 // Unchecked: null when there is none.
@@ -16,9 +22,6 @@ IXMLDOMNodeListPtr ChildNodes(const IXMLDOMNodePtr& node);
 IXMLDOMNodePtr ListItem(const IXMLDOMNodeListPtr& list, LONG index);
 // Unchecked: null when the name cannot be had.
 _bstr_t NodeName(const IXMLDOMNodePtr& node);
-// Whether a node name equals `expected` without regard to letter case; a
-// missing name equals nothing.
-bool NameIs(const _bstr_t& name, const WCHAR* expected);
 // Unchecked: the number of attributes of an element, 0 when it has no map.
 LONG AttributeCount(const IXMLDOMNodePtr& node);
 
@@ -32,15 +35,6 @@ void ForEachChild(const IXMLDOMNodeListPtr& list, Visit&& visit) {
     if (!child) continue;
     visit(child, NodeName(child));
   }
-}
-
-// The children of an element that reports exactly VARIANT_TRUE for
-// hasChildNodes and yields its child list; nothing otherwise.
-template <class Visit>
-void ForEachChildOf(const IXMLDOMNodePtr& node, Visit&& visit) {
-  if (HasChildNodes(node) != VARIANT_TRUE) return;
-  IXMLDOMNodeListPtr list = ChildNodes(node);
-  if (list) ForEachChild(list, visit);
 }
 
 }  // namespace qoptpc

@@ -1,6 +1,8 @@
-// Reading attributes and psf:Value texts. None of these throws: a COM error
-// inside becomes the thread's last-error value and a result of 0, any other
-// exception a result of 0.
+// Reading attributes and psf:Value texts. The xml layer's convention holds
+// (1 when found or read, 0 when not), and none of these throws: each runs
+// under AccessGuard (error_policy.h), so a COM error inside becomes the
+// thread's last-error value and a result of 0, any other exception a result
+// of 0.
 #pragma once
 
 #include <afxstr.h>
@@ -21,5 +23,8 @@ int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode);
 // 1 when the text of the element's psf:Value was read, possibly as no text
 // (a null *text). *text is freed first, whatever the result.
 int ReadValueText(IXMLDOMNode* element, BSTR* text);
+// The same for a psf:Value that SelectValueNode has already found, so that a
+// reader selects each value once.
+int ReadValueNodeText(IXMLDOMNode* valueNode, BSTR* text);
 
 }  // namespace qoptpc

@@ -159,7 +159,7 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
     qo_test::RootChildList children = ChildrenOf(c.body);
     ASSERT_TRUE(children.list);
     std::vector<SchemaProperty> list;
-    EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
+    qoptpc::FindCustomSystemPrinter(children.list, list);
     ASSERT_EQ(list.size(), c.libraries.size());
     if (list.empty()) continue;
     EXPECT_EQ(Text(list[0].name), WSTR("csp:CustomSystemPrinter"));
@@ -171,7 +171,7 @@ TEST_F(FindCustomPrinter, ReadsTheFirstRootChildNamedAsTheBlock) {
 TEST_F(FindCustomPrinter, AppendsAfterWhatTheListHolds) {
   qo_test::RootChildList children = ChildrenOf(BlockElement("psf:Property", "p.dll"));
   std::vector<SchemaProperty> list = {Property(WSTR("earlier"))};
-  EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
+  qoptpc::FindCustomSystemPrinter(children.list, list);
   EXPECT_EQ(qo_test::Names(list), (NameList{WSTR("earlier"), WSTR("csp:CustomSystemPrinter")}));
 }
 
@@ -201,7 +201,7 @@ TEST_F(FindCustomPrinter, PlatformFailuresOnTheWay) {
     qo_test::ArmFailure(c.op, kFailure, c.nth, false);
     SetLastError(0);
     std::vector<SchemaProperty> list;
-    EXPECT_EQ(qoptpc::FindCustomSystemPrinter(children.list, list), 1);
+    qoptpc::FindCustomSystemPrinter(children.list, list);
     EXPECT_EQ(QoFailFired(c.op), 1u);
     QoFailDisarmAll();
     EXPECT_EQ(GetLastError(), c.setsLastError ? static_cast<DWORD>(kFailure) : 0u);

@@ -1,17 +1,18 @@
 // The fault sweep: every failpoint of the stand-in, at every call it sees
 // while a document is read. Its n-th call fails once, or fails with every
 // call from the n-th on, for n = 1, 2, ... until a run reads the document
-// with no fault fired. Each run must end as the conventions say: the COM
-// error of the loading or of the walk reaches the host, a failure inside a
-// reader costs only elements of the record and leaves its code as the
+// with no fault fired. Each run must end as the library's error policy
+// (src/xml/error_policy.h) says for that call: a failure reaches the host only
+// where its row lets it, one whose only end is the host always does, one
+// that costs an element or a value leaves the code its guard caught as the
 // thread's last-error value, nothing else escapes, and no reference, object
 // or string is left behind.
 #pragma once
 
 #include <QoPTPCParser.h>
 
-#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -22,68 +23,35 @@
 #include "qo_test_com.h"
 #include "qo_test_xml.h"
 #include "robustness_support.h"
+#include "xml/error_policy.h"
 
 namespace qo_robust {
 
-// The failures of these calls are raised by the loading or by the walk, and
-// so reach the host; every other failpoint is absorbed on the way.
-constexpr QoFailOp kRaisedToHost[] = {
-    QoFailOp::BstrAlloc,      QoFailOp::VariantCopy, QoFailOp::AnsiConversion,
-    QoFailOp::DocSetProperty, QoFailOp::DocLoad,     QoFailOp::NodeHasChildNodes,
-    QoFailOp::ListLength,
-};
-
-inline bool RaisedToHost(QoFailOp op) {
-  return std::find(std::begin(kRaisedToHost), std::end(kRaisedToHost), op) !=
-         std::end(kRaisedToHost);
-}
-
-// What a failure of each call leaves as the thread's last-error value when
-// the read still gives a record.
-enum class LastError {
-  Untouched,  // unchecked or not raising: nothing is reported
-  Injected,   // checked inside a reader or an access operation: the code
-  Pointer,    // a missing first child of a value raises E_POINTER
-  Either,     // depends on the caller: untouched, or the code that was raised
-};
-
-inline LastError LastErrorAfter(QoFailOp op) {
-  struct Row {
-    QoFailOp op;
-    LastError lastError;
-  };
-  constexpr Row kRows[] = {
-      {QoFailOp::MapGetNamedItem, LastError::Injected},
-      {QoFailOp::QueryAttribute, LastError::Injected},
-      {QoFailOp::NodeHasChildNodes, LastError::Injected},
-      {QoFailOp::ListLength, LastError::Injected},
-      {QoFailOp::NodeFirstChild, LastError::Pointer},
-      {QoFailOp::BstrAlloc, LastError::Either},
-      {QoFailOp::VariantCopy, LastError::Either},
-      {QoFailOp::AnsiConversion, LastError::Either},
-  };
-  for (const Row& row : kRows) {
-    if (row.op == op) return row.lastError;
+// The expectations come from the library's own table of where each call's
+// failure ends.
+inline const qoptpc::CallPolicy* PolicyOf(QoFailOp op) {
+  const char* name = QoFailOpName(op);
+  for (const auto& policy : qoptpc::kCallPolicies) {
+    if (name != nullptr && std::strcmp(policy.name, name) == 0) return &policy;
   }
-  return LastError::Untouched;
+  return nullptr;
 }
 
-inline void ExpectLastError(QoFailOp op, HRESULT injected, DWORD lastError) {
-  // A failed string allocation is raised as E_OUTOFMEMORY, whatever was injected.
-  DWORD raised = static_cast<DWORD>(op == QoFailOp::BstrAlloc ? E_OUTOFMEMORY : injected);
-  switch (LastErrorAfter(op)) {
-    case LastError::Untouched:
-      EXPECT_EQ(lastError, 0u);
-      break;
-    case LastError::Injected:
-      EXPECT_EQ(lastError, raised);
-      break;
-    case LastError::Pointer:
-      EXPECT_EQ(lastError, static_cast<DWORD>(E_POINTER));
-      break;
-    case LastError::Either:
-      EXPECT_TRUE(lastError == 0u || lastError == raised) << std::hex << lastError;
-      break;
+// What a failure leaves as the thread's last-error value when the read still
+// gives a record: the code that a guard caught, or nothing when no guard
+// caught it.
+inline void ExpectLastError(const qoptpc::CallPolicy& policy, DWORD raised, DWORD lastError) {
+  if ((policy.ends & (qoptpc::kCostsElement | qoptpc::kCostsValue)) == 0) {
+    EXPECT_EQ(lastError, 0u);
+    return;
+  }
+  // An unchecked call reaches a guard only through the null reference it
+  // left, which raises E_POINTER when used.
+  DWORD caught = policy.check == qoptpc::Check::Raises ? raised : static_cast<DWORD>(E_POINTER);
+  if ((policy.ends & qoptpc::kReadsAsNone) != 0) {
+    EXPECT_TRUE(lastError == 0u || lastError == caught) << std::hex << lastError;
+  } else {
+    EXPECT_EQ(lastError, caught) << std::hex << lastError;
   }
 }
 
@@ -162,6 +130,10 @@ inline constexpr unsigned long kMaxCalls = 200000;
 template <class Record>
 void FaultSweep::Sweep() {
   const SweepCase& c = GetParam();
+  const qoptpc::CallPolicy* policy = PolicyOf(c.op);
+  ASSERT_NE(policy, nullptr) << "the error policy has no row for this call";
+  // A failed string allocation is raised as E_OUTOFMEMORY, whatever was injected.
+  const bool allocation = c.op == QoFailOp::BstrAlloc;
   IStreamPtr stream = qo_test::StreamOf(c.document());
   std::unique_ptr<Record> fullRecord(Call<Record>(c.entry, stream));
   std::string full = qo_robust::Dump(*fullRecord);
@@ -202,14 +174,17 @@ void FaultSweep::Sweep() {
         EXPECT_EQ(qo_robust::Dump(*out.record), full);
         break;
       }
+      const HRESULT raised = allocation ? E_OUTOFMEMORY : mode.hr;
       if (out.raised != S_OK) {
-        EXPECT_TRUE(RaisedToHost(c.op)) << "a failure of this call is not the host's";
-        HRESULT expected = c.op == QoFailOp::BstrAlloc ? E_OUTOFMEMORY : mode.hr;
-        EXPECT_EQ(out.raised, expected);
+        EXPECT_NE(policy->ends & qoptpc::kEndsAtHost, 0)
+            << "a failure of this call is not the host's";
+        EXPECT_EQ(out.raised, raised);
       } else {
+        EXPECT_NE(policy->ends, qoptpc::kEndsAtHost)
+            << "a failure of this call must reach the host";
         ASSERT_TRUE(out.record);
         qo_robust::ExpectSubRecord(*out.record, *fullRecord);
-        ExpectLastError(c.op, mode.hr, out.lastError);
+        ExpectLastError(*policy, static_cast<DWORD>(raised), out.lastError);
       }
       if (HasFatalFailure() || ::testing::Test::HasFailure()) return;
     }

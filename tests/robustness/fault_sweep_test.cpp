@@ -3,6 +3,7 @@
 #include <QoPTPCParser.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ std::vector<SweepCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllFailpoints, FaultSweep, ::testing::ValuesIn(AllCases()),
                          qo_robust::CaseName);
+
+// The policy names each call once and names no call that the platform does
+// not know, so that the sweep holds every failpoint to a row.
+TEST(ErrorPolicy, HasOneRowPerPlatformCall) {
+  std::set<std::string> calls;
+  for (int op = 0; op < static_cast<int>(QoFailOp::Count); ++op) {
+    calls.insert(QoFailOpName(static_cast<QoFailOp>(op)));
+  }
+  std::set<std::string> rows;
+  for (const auto& policy : qoptpc::kCallPolicies) {
+    EXPECT_TRUE(rows.insert(policy.name).second) << "two rows for " << policy.name;
+    EXPECT_NE(policy.ends, 0) << policy.name;
+  }
+  EXPECT_EQ(rows, calls);
+}
 
 // The sweep's documents must reach what they are meant to, or the sweep
 // proves little.

@@ -11,7 +11,6 @@
 #include <QoPTPCParser.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,18 +25,14 @@
 #include <gtest/gtest.h>
 
 #include "qo_test_com.h"
+#include "qo_test_limits.h"
 #include "qo_test_xml.h"
 #include "robustness_support.h"
 
 namespace qo_robust {
 
-// The sanitizers make reads several times slower and bigger; the bounds
-// stay generous for both builds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr double kSlowdown = 8.0;
-#else
-inline constexpr double kSlowdown = 1.0;
-#endif
+// The bounds stay generous for both builds.
+inline constexpr double kSlowdown = qo_test::kSanitizerFactor;
 
 // How a Read fails: with an HRESULT, as a stream may, or by throwing, which
 // a COM method must not do but a host's stream may all the same.
@@ -45,30 +40,11 @@ enum class Failure { Hresult, Throws, ThrowsBadAlloc, ThrowsAnInt };
 
 // A stream over bytes whose Read fails once `failAt` bytes have been handed
 // out.
-class FailingStream : public IStream {
+class FailingStream : public qo_test::ComObject<IStream> {
  public:
   FailingStream(std::string bytes, std::size_t failAt, Failure failure = Failure::Hresult)
       : bytes_(std::move(bytes)), failAt_(failAt), failure_(failure) {}
-  FailingStream(const FailingStream&) = delete;
-  FailingStream& operator=(const FailingStream&) = delete;
-  virtual ~FailingStream() = default;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    *object = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) ||
-        IsEqualIID(riid, IID_ISequentialStream)) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;
     if (position_ >= failAt_) return Fail();
@@ -104,6 +80,9 @@ class FailingStream : public IStream {
   HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
+  bool Offers(REFIID riid) const override {
+    return IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream);
+  }
   HRESULT Fail() const {
     switch (failure_) {
       case Failure::Throws:
@@ -118,7 +97,6 @@ class FailingStream : public IStream {
     return STG_E_READFAULT;
   }
 
-  std::atomic<ULONG> refs_{1};
   std::string bytes_;
   std::size_t failAt_;
   Failure failure_;

@@ -104,24 +104,23 @@ Raised RaisedBy(Call&& call) {
   return raised;
 }
 
-// An object with ISupportErrorInfo whose answer for one IID the test sets.
-class FakeObject : public ISupportErrorInfo {
+// What every COM object of the tests shares: QueryInterface over the
+// interfaces it offers, and a thread-safe reference count that deletes the
+// object when it reaches 0. It is made with new and starts with one
+// reference.
+template <class Interface>
+class ComObject : public Interface {
  public:
-  explicit FakeObject(bool offersSupport, const IID& supported = GUID_NULL)
-      : offersSupport_(offersSupport), supported_(supported) {}
-  FakeObject(const FakeObject&) = delete;
-  FakeObject& operator=(const FakeObject&) = delete;
-  virtual ~FakeObject() = default;
+  ComObject() = default;
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     *object = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) ||
-        (offersSupport_ && IsEqualIID(riid, IID_ISupportErrorInfo))) {
-      *object = static_cast<ISupportErrorInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
+    if (!IsEqualIID(riid, IID_IUnknown) && !Offers(riid)) return E_NOINTERFACE;
+    *object = static_cast<Interface*>(this);
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -129,13 +128,32 @@ class FakeObject : public ISupportErrorInfo {
     if (left == 0) delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
-    return IsEqualIID(riid, supported_) ? S_OK : S_FALSE;
-  }
   ULONG refs() const { return refs_; }
+
+ protected:
+  virtual ~ComObject() = default;
+  // Whether the object answers for `riid` (IUnknown it always does).
+  virtual bool Offers(REFIID riid) const = 0;
 
  private:
   std::atomic<ULONG> refs_{1};
+};
+
+// An object with ISupportErrorInfo whose answer for one IID the test sets.
+class FakeObject : public ComObject<ISupportErrorInfo> {
+ public:
+  explicit FakeObject(bool offersSupport, const IID& supported = GUID_NULL)
+      : offersSupport_(offersSupport), supported_(supported) {}
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
+    return IsEqualIID(riid, supported_) ? S_OK : S_FALSE;
+  }
+
+ private:
+  bool Offers(REFIID riid) const override {
+    return offersSupport_ && IsEqualIID(riid, IID_ISupportErrorInfo);
+  }
+
   bool offersSupport_;
   IID supported_;
 };

@@ -36,11 +36,13 @@ TEST_F(ValueAccess, ReadAttributeFindsQualifiedNamesExactly) {
       {"no attributes", "<psf:Feature/>", WSTR("name"), 0, WSTR("")},
       {"other letter case", "<psf:Feature name=\"psk:A\"/>", WSTR("Name"), 0, WSTR("")},
       {"entities replaced", "<psf:Feature name=\"a&amp;b&#x41;\"/>", WSTR("name"), 1, WSTR("a&bA")},
-      {"xsi prefix", "<psf:Value xsi:type=\"xsd:integer\"/>", WSTR("xsi:type"), 1, WSTR("xsd:integer")},
+      {"xsi prefix", "<psf:Value xsi:type=\"xsd:integer\"/>", WSTR("xsi:type"), 1,
+       WSTR("xsd:integer")},
       {"other prefix for xsi",
        "<psf:Value xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:type=\"xsd:integer\"/>",
        WSTR("xsi:type"), 0, WSTR("")},
-      {"namespace declaration", "<psf:Value xmlns:v=\"urn:v\"/>", WSTR("xmlns:v"), 1, WSTR("urn:v")},
+      {"namespace declaration", "<psf:Value xmlns:v=\"urn:v\"/>", WSTR("xmlns:v"), 1,
+       WSTR("urn:v")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -87,13 +89,14 @@ TEST_F(ValueAccess, SelectValueNodeMatchesByNamespace) {
     int result;
     const WCHAR* text;
   } cases[] = {
-      {"first of two", "<psf:Property><psf:Value>1</psf:Value><psf:Value>2</psf:Value></psf:Property>",
-       1, WSTR("1")},
+      {"first of two",
+       "<psf:Property><psf:Value>1</psf:Value><psf:Value>2</psf:Value></psf:Property>", 1,
+       WSTR("1")},
       {"other prefix", "<psf:Property><v:Value" QO_PSF_AS("v") ">3</v:Value></psf:Property>", 1,
        WSTR("3")},
       {"none", "<psf:Property><psf:Property/></psf:Property>", 0, nullptr},
-      {"another namespace", "<psf:Property><x:Value xmlns:x=\"urn:x\">4</x:Value></psf:Property>", 0,
-       nullptr},
+      {"another namespace", "<psf:Property><x:Value xmlns:x=\"urn:x\">4</x:Value></psf:Property>",
+       0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -117,7 +120,8 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
     const WCHAR* text;  // null: no text
   } cases[] = {
       {"number", "<psf:Property><psf:Value>600</psf:Value></psf:Property>", 1, WSTR("600")},
-      {"spaces kept", "<psf:Property><psf:Value> a b </psf:Value></psf:Property>", 1, WSTR(" a b ")},
+      {"spaces kept", "<psf:Property><psf:Value> a b </psf:Value></psf:Property>", 1,
+       WSTR(" a b ")},
       {"empty element tag", "<psf:Property><psf:Value/></psf:Property>", 1, nullptr},
       {"start and end tag", "<psf:Property><psf:Value></psf:Value></psf:Property>", 1, nullptr},
       {"white space only", "<psf:Property><psf:Value>  </psf:Value></psf:Property>", 1, nullptr},
@@ -127,17 +131,28 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
        nullptr},
       {"no value", "<psf:Property/>", 0, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    IXMLDOMNodePtr element = FirstElement(c.element);
-    BSTR text = SysAllocString(WSTR("freed first"));
-    EXPECT_EQ(qoptpc::ReadValueText(element, &text), c.result);
+  // The readers hand over the psf:Value they selected; from the holder or
+  // from that node, the text is the same.
+  auto expectText = [](int result, BSTR text, const Case& c) {
+    EXPECT_EQ(result, c.result);
     if (c.text == nullptr) {
       EXPECT_EQ(text, nullptr);
     } else {
       EXPECT_EQ(std::basic_string<WCHAR>(text), c.text);
     }
     SysFreeString(text);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    IXMLDOMNodePtr element = FirstElement(c.element);
+    BSTR text = SysAllocString(WSTR("freed first"));
+    int result = qoptpc::ReadValueText(element, &text);
+    expectText(result, text, c);
+    IXMLDOMNodePtr value;
+    qoptpc::SelectValueNode(element, &value);
+    text = SysAllocString(WSTR("freed first"));
+    result = qoptpc::ReadValueNodeText(value, &text);
+    expectText(result, text, c);
   }
   EXPECT_EQ(GetLastError(), 0u);
 }

@@ -1,42 +1,37 @@
 #include "keyword_sources.h"
 
-#include <limits>
+#include <QoPTPCCodes.h>
 
-#include "ticket/ticket_steps.h"
+#include <algorithm>
 
 namespace ptpc {
 namespace {
 
-// The fixed fields whose numbers stand for option keywords, in the record's
-// order (which nothing here depends on).
-struct CodeField {
-  const char* name;
-  TicketCode field;
-};
+using QoPTPCCodes::CodeField;
 
-constexpr CodeField kCodeFields[] = {
-    {"collate", &PrintTicketData::collate},
-    {"duplex", &PrintTicketData::duplex},
-    {"inputBin", &PrintTicketData::inputBin},
-    {"orientation", &PrintTicketData::orientation},
-    {"trueTypeFontMode", &PrintTicketData::trueTypeFontMode},
-    {"deviceFontSubstitution", &PrintTicketData::deviceFontSubstitution},
-    {"outputColor", &PrintTicketData::outputColor},
-};
+const CodeField* CodeFieldOf(const CString& feature) {
+  for (const CodeField* field : QoPTPCCodes::kCodeFields) {
+    if (feature == field->feature) return field;
+  }
+  return nullptr;
+}
+
+// Whether the option sets the field: a listed keyword does, an unlisted one
+// only when the field has a code for any other option.
+bool SetsField(const CodeField& field, const CString& option) {
+  return field.hasOther || std::any_of(field.keywords.begin(), field.keywords.end(),
+                                       [&](const auto& row) { return option == row.keyword; });
+}
 
 }  // namespace
 
 std::map<std::string, CString> KeywordSources(const PrintTicketData& ticket) {
-  constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
   std::map<std::string, CString> sources;
   for (const auto& feature : ticket.features) {
-    if (feature.options.empty()) continue;
-    PrintTicketData probe;
-    for (const auto& code : kCodeFields) probe.*code.field = kUnset;
-    qoptpc::ApplyFeatureSettings(probe, feature);
-    for (const auto& code : kCodeFields) {
-      if (probe.*code.field != kUnset) sources[code.name] = feature.options.front().name;
-    }
+    const CodeField* field = CodeFieldOf(feature.name);
+    if (field == nullptr || feature.options.empty()) continue;
+    const CString& option = feature.options.front().name;
+    if (SetsField(*field, option)) sources[field->name] = option;
   }
   return sources;
 }

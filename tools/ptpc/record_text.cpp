@@ -1,5 +1,6 @@
 #include "record_text.h"
 
+#include <QoPTPCCodes.h>
 #include <qo_utf8.h>
 
 #include <algorithm>
@@ -54,9 +55,7 @@ void ForEachCharacter(const CString& text, Visit&& visit) {
 // The columns that UTF-8 text takes on a terminal.
 std::size_t Columns(const std::string& text) {
   std::size_t columns = 0;
-  ForEachCharacter(QoCStringFromUtf8(text), [&](char32_t c, int) {
-    columns += ColumnsOf(c);
-  });
+  ForEachCharacter(QoCStringFromUtf8(text), [&](char32_t c, int) { columns += ColumnsOf(c); });
   return columns;
 }
 
@@ -196,23 +195,23 @@ void WriteText(Output& out, const PrintTicketData& ticket) {
   TreeWriter tree(out);
   tree.Line(0, "PrintTicket");
   std::map<std::string, CString> sources = KeywordSources(ticket);
-  auto code = [&](const char* name, TicketCode field) {
-    std::string value = std::to_string(ticket.*field);
-    if (auto source = sources.find(name); source != sources.end()) {
+  auto code = [&](const QoPTPCCodes::CodeField& field) {
+    std::string value = std::to_string(ticket.*field.field);
+    if (auto source = sources.find(field.name); source != sources.end()) {
       value += " (" + Utf8(source->second) + ")";
     }
-    tree.Field(name, value);
+    tree.Field(field.name, value);
   };
   tree.Field("copies", std::to_string(ticket.copies));
   tree.Field("devmodeSnapshot", Quoted(ticket.devmodeSnapshot));
-  code("collate", &PrintTicketData::collate);
-  code("duplex", &PrintTicketData::duplex);
-  code("inputBin", &PrintTicketData::inputBin);
-  code("orientation", &PrintTicketData::orientation);
+  code(QoPTPCCodes::kCollate);
+  code(QoPTPCCodes::kDuplex);
+  code(QoPTPCCodes::kInputBin);
+  code(QoPTPCCodes::kOrientation);
   tree.Field("pageScaling", std::to_string(ticket.pageScaling));
-  code("trueTypeFontMode", &PrintTicketData::trueTypeFontMode);
-  code("deviceFontSubstitution", &PrintTicketData::deviceFontSubstitution);
-  code("outputColor", &PrintTicketData::outputColor);
+  code(QoPTPCCodes::kTrueTypeFontMode);
+  code(QoPTPCCodes::kDeviceFontSubstitution);
+  code(QoPTPCCodes::kOutputColor);
   tree.Field("deviceBitsPerPixel", std::to_string(ticket.deviceBitsPerPixel));
   tree.Field("driverBitsPerPixel", std::to_string(ticket.driverBitsPerPixel));
   tree.Field("mediaSizeName", Utf8(ticket.mediaSizeName));
@@ -235,7 +234,8 @@ void WriteText(Output& out, const PrintCapabilitiesData& capabilities) {
   tree.Field("customLibraryName", Utf8(capabilities.customLibraryName));
   tree.List("parameterDefs", capabilities.parameterDefs,
             [&](const SchemaParameterDef& d) { tree.FeatureLike(d); });
-  tree.List("features", capabilities.features, [&](const SchemaFeature& f) { tree.FeatureLike(f); });
+  tree.List("features", capabilities.features,
+            [&](const SchemaFeature& f) { tree.FeatureLike(f); });
   tree.List("properties", capabilities.properties,
             [&](const SchemaProperty& property) { tree.Property(2, property); });
   WriteMediaSizes(tree, capabilities.mediaSizes);

@@ -1,6 +1,7 @@
 // Loading: encodings, parse errors, how the stream is read, and documents
 // built to attack the parser.
 #include "dom_fixture.h"
+#include "qo_test_limits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -256,7 +257,7 @@ TEST_P(Hostile, IsRefusedQuicklyAndSilently) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(hr, S_FALSE);
   EXPECT_EQ(loaded, VARIANT_FALSE);
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_LT(elapsed, qo_test::TimeLimit(std::chrono::seconds(2)));
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
   EXPECT_LT(ParseErrorOf(document.get()).code, 0);
@@ -421,7 +422,8 @@ TEST_F(Loading, ExternalEntityIsNeverOpened) {
       Load(xml, &hr);
       return hr;
     });
-    bool finished = load.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    bool finished =
+        load.wait_for(qo_test::TimeLimit(std::chrono::seconds(2))) == std::future_status::ready;
     int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_EQ(writer, -1) << "the parser opened the file";
     if (writer >= 0) close(writer);
