@@ -74,7 +74,7 @@ int ReadProperty(IXMLDOMNode* node, std::vector<SchemaProperty>& list) {
 int ReadPropertyValue(IXMLDOMNode* node, SchemaProperty& record) {
   IXMLDOMNodePtr valueNode;
   if (SelectValueNode(node, &valueNode) == 0) return 0;
-  return ReadTypedValue(valueNode, record.value);
+  return ReadTypedValue(node, valueNode, record.value);
 }
 
 int ReadFeature(IXMLDOMNode* node, std::vector<SchemaFeature>& list) {
@@ -101,7 +101,8 @@ int ReadScoredProperty(IXMLDOMNode* node, std::vector<SchemaScoredProperty>& lis
     SchemaScoredProperty record;
     if (ReadRequiredName(node, record.name) == 0) return 0;
     IXMLDOMNodePtr valueNode;
-    if (SelectValueNode(node, &valueNode) != 0 && ReadTypedValue(valueNode, record.value) == 0) {
+    if (SelectValueNode(node, &valueNode) != 0 &&
+        ReadTypedValue(node, valueNode, record.value) == 0) {
       return 0;
     }
     list.push_back(std::move(record));

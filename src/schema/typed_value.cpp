@@ -43,12 +43,12 @@ void StoreValueText(SchemaValue& value, const WCHAR* text) {
   }
 }
 
-int ReadTypedValue(IXMLDOMNode* valueNode, SchemaValue& value) {
+int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
   CString xsiType;
   ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
   value.type = ValueTypeOf(xsiType);
   _bstr_t text;
-  if (ReadValueNodeText(valueNode, text.GetAddress()) == 0) return 0;
+  if (ReadValueText(holder, text.GetAddress()) == 0) return 0;
   StoreValueText(value, text);
   return 1;
 }

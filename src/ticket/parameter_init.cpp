@@ -33,7 +33,7 @@ int ReadParameterInit(IXMLDOMNode* node, std::vector<SchemaParameterInit>& list)
     if (ReadRequiredName(node, record.name) == 0) return 0;
     IXMLDOMNodePtr valueNode;
     if (SelectValueNode(node, &valueNode) == 0) return 0;
-    if (ReadTypedValue(valueNode, record.value) == 0) return 0;
+    if (ReadTypedValue(node, valueNode, record.value) == 0) return 0;
     list.push_back(std::move(record));
     return 1;
   });

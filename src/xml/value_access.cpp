@@ -75,15 +75,6 @@ int ReadValueText(IXMLDOMNode* element, BSTR* text) {
     if (element == nullptr) return 0;
     IXMLDOMNodePtr valueNode;
     if (SelectValueNode(element, &valueNode) == 0) return 0;
-    return ReadValueNodeText(valueNode, text);
-  });
-}
-
-int ReadValueNodeText(IXMLDOMNode* valueNode, BSTR* text) {
-  SysFreeString(*text);
-  *text = nullptr;
-  return AccessGuard([&] {
-    if (valueNode == nullptr) return 0;
     _variant_t value;
     if (ReadNodeValue(valueNode, value) == 0) return 0;
     if (value.vt == VT_NULL) return 1;

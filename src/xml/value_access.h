@@ -23,8 +23,5 @@ int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode);
 // 1 when the text of the element's psf:Value was read, possibly as no text
 // (a null *text). *text is freed first, whatever the result.
 int ReadValueText(IXMLDOMNode* element, BSTR* text);
-// The same for a psf:Value that SelectValueNode has already found, so that a
-// reader selects each value once.
-int ReadValueNodeText(IXMLDOMNode* valueNode, BSTR* text);
 
 }  // namespace qoptpc

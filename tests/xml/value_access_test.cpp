@@ -131,9 +131,11 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
        nullptr},
       {"no value", "<psf:Property/>", 0, nullptr},
   };
-  // The readers hand over the psf:Value they selected; from the holder or
-  // from that node, the text is the same.
-  auto expectText = [](int result, BSTR text, const Case& c) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    IXMLDOMNodePtr element = FirstElement(c.element);
+    BSTR text = SysAllocString(WSTR("freed first"));
+    int result = qoptpc::ReadValueText(element, &text);
     EXPECT_EQ(result, c.result);
     if (c.text == nullptr) {
       EXPECT_EQ(text, nullptr);
@@ -141,18 +143,6 @@ TEST_F(ValueAccess, ReadValueTextTakesTheFirstChildsValue) {
       EXPECT_EQ(std::basic_string<WCHAR>(text), c.text);
     }
     SysFreeString(text);
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    IXMLDOMNodePtr element = FirstElement(c.element);
-    BSTR text = SysAllocString(WSTR("freed first"));
-    int result = qoptpc::ReadValueText(element, &text);
-    expectText(result, text, c);
-    IXMLDOMNodePtr value;
-    qoptpc::SelectValueNode(element, &value);
-    text = SysAllocString(WSTR("freed first"));
-    result = qoptpc::ReadValueNodeText(value, &text);
-    expectText(result, text, c);
   }
   EXPECT_EQ(GetLastError(), 0u);
 }
