@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -417,8 +418,7 @@ void SilenceAll(Callbacks*... slots) {
 // libxml2's SAX2 handler with every callback replaced: the parse alone,
 // nothing built, no entity looked up, no message printed.
 inline xmlSAXHandler NoOpSax2Handler() {
-  xmlSAXHandler handler;
-  std::memset(&handler, 0, sizeof handler);
+  xmlSAXHandler handler{};
   xmlSAXVersion(&handler, 2);
   SilenceAll(&handler.internalSubset, &handler.isStandalone, &handler.hasInternalSubset,
              &handler.hasExternalSubset, &handler.resolveEntity, &handler.getEntity,
@@ -495,11 +495,15 @@ inline int RunPeakMemoryChild(const std::string& path, std::string* output) {
   FileActions files;
   posix_spawn_file_actions_adddup2(&files.actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&files.actions, pipeEnds[0]);
+  posix_spawn_file_actions_addclose(&files.actions, pipeEnds[1]);
   pid_t child = 0;
   int spawned = posix_spawn(&child, self.c_str(), &files.actions, nullptr, argv.data(), environ);
   close(pipeEnds[1]);
   char buffer[4096];
-  for (ssize_t got = 0; spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+  while (spawned == 0) {
+    ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     output->append(buffer, static_cast<std::size_t>(got));
   }
   close(pipeEnds[0]);

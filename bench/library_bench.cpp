@@ -634,8 +634,7 @@ const char* Verdict(const Aim& aim) {
 
 void PrintAims(const CollectingReporter& reporter, const std::vector<Document>& capabilities,
                const std::vector<Document>& tickets, const PeakMemory& peak) {
-  std::printf("\naims (medians of this run)\n%-62s %10s %10s  %s\n", "aim", "reached", "at most",
-              "");
+  std::printf("\naims (medians of this run)\n%-62s %10s %10s\n", "aim", "reached", "at most");
   for (const Aim& aim : Aims(reporter, capabilities, tickets, peak)) {
     std::string reached = aim.reached < 0 ? "-" : Figure(aim.reached, "%.2f") + aim.unit;
     std::printf("%-62s %10s %10s  %s\n", aim.what.c_str(), reached.c_str(),
