@@ -1,7 +1,9 @@
 // What the benchmark programs share: documents read from disk, COM holders,
 // the DOM load and the walk that touches every node the way the library
-// reads a document, pugixml's parse as the reference, and a reporter that
-// keeps the medians and the fitted complexities for the summary tables.
+// reads a document, pugixml's parse as the reference, libxml2's bare SAX2
+// parse as the floor under the DOM, the peak-memory child process, and a
+// reporter that keeps the medians and the fitted complexities for the
+// summary tables.
 #pragma once
 
 #include <windows.h>
@@ -9,17 +11,26 @@
 #include <shlwapi.h>
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace qobench {
 
@@ -382,6 +393,135 @@ inline void BM_DomLoad(benchmark::State& state, const Document* document) {
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
+}
+
+// ---- libxml2's bare SAX2 parse: what any DOM built on libxml2 pays at least ----
+
+// A callback of any signature that does nothing, so that the handler below
+// follows libxml2's own declarations from one release to the next.
+template <class Callback>
+struct NoOp;
+template <class Result, class... Args>
+struct NoOp<Result (*)(Args...)> {
+  static Result Call(Args...) { return Result(); }
+};
+template <class Result, class... Args>
+struct NoOp<Result (*)(Args..., ...)> {
+  static Result Call(Args..., ...) { return Result(); }
+};
+
+template <class... Callbacks>
+void SilenceAll(Callbacks*... slots) {
+  ((*slots = &NoOp<Callbacks>::Call), ...);
+}
+
+// libxml2's SAX2 handler with every callback replaced: the parse alone,
+// nothing built, no entity looked up, no message printed.
+inline xmlSAXHandler NoOpSax2Handler() {
+  xmlSAXHandler handler{};
+  xmlSAXVersion(&handler, 2);
+  SilenceAll(&handler.internalSubset, &handler.isStandalone, &handler.hasInternalSubset,
+             &handler.hasExternalSubset, &handler.resolveEntity, &handler.getEntity,
+             &handler.entityDecl, &handler.notationDecl, &handler.attributeDecl,
+             &handler.elementDecl, &handler.unparsedEntityDecl, &handler.setDocumentLocator,
+             &handler.startDocument, &handler.endDocument, &handler.startElement,
+             &handler.endElement, &handler.reference, &handler.characters,
+             &handler.ignorableWhitespace, &handler.processingInstruction, &handler.comment,
+             &handler.warning, &handler.error, &handler.fatalError, &handler.getParameterEntity,
+             &handler.cdataBlock, &handler.externalSubset, &handler.startElementNs,
+             &handler.endElementNs, &handler.serror);
+  return handler;
+}
+
+struct ParserContextFree {
+  void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+
+// The bytes parsed from memory in one piece, the cheapest way through
+// libxml2's public interface (the push parser, fed 64 KiB at a time, takes
+// some 10% more). True when the document is well-formed.
+inline bool ParseWithBareSax2(std::string_view bytes) {
+  static const xmlSAXHandler handler = NoOpSax2Handler();
+  std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+  if (context == nullptr || context->sax == nullptr) return false;
+  *context->sax = handler;
+  xmlDocPtr tree = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                     nullptr, nullptr, XML_PARSE_NONET);
+  xmlFreeDoc(tree);  // null: the handler builds nothing
+  return context->wellFormed != 0;
+}
+
+inline void BM_Libxml2Sax2(benchmark::State& state, const Document* document) {
+  for ([[maybe_unused]] auto _ : state) {
+    if (!ParseWithBareSax2(document->bytes)) {
+      state.SkipWithError("libxml2's SAX2 parse failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
+}
+
+// ---- peak memory, measured in a child process ----
+
+// The high-water mark of this process image's resident set. Not
+// getrusage's ru_maxrss: Linux carries that over exec from the process that
+// spawned us, so in the child it would start at the benchmark run's peak.
+inline long PeakResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+// Runs this program again as `self --peak-memory path`, so that the
+// high-water mark is that of the one call measured, and gives back what
+// the child printed. Returns the child's exit status, 1 when it did not run.
+inline int RunPeakMemoryChild(const std::string& path, std::string* output) {
+  std::string self = "/proc/self/exe";
+  std::string flag = "--peak-memory";
+  std::vector<char*> argv = {self.data(), flag.data(), const_cast<char*>(path.c_str()), nullptr};
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return 1;
+  FileActions files;
+  posix_spawn_file_actions_adddup2(&files.actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&files.actions, pipeEnds[0]);
+  posix_spawn_file_actions_addclose(&files.actions, pipeEnds[1]);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, self.c_str(), &files.actions, nullptr, argv.data(), environ);
+  close(pipeEnds[1]);
+  char buffer[4096];
+  while (spawned == 0) {
+    ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    output->append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  if (spawned != 0) return 1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Takes out an option of the program; the rest go to the benchmark library.
+inline bool TakeFlag(int* argc, char** argv, const char* flag) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strcmp(argv[i], flag) != 0) continue;
+    std::copy(argv + i + 1, argv + *argc + 1, argv + i);
+    --*argc;
+    return true;
+  }
+  return false;
 }
 
 // A fitted complexity: the coefficient in seconds (per child for O(N)) and

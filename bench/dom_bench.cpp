@@ -4,16 +4,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 #include "bench_common.h"
-
-extern char** environ;
 
 namespace {
 
@@ -128,9 +122,8 @@ void BM_DomLoadWalk(benchmark::State& state, const Document* document) {
 void RegisterAll(const std::vector<Document>& documents) {
   using Function = void (*)(benchmark::State&, const Document*);
   static constexpr std::pair<const char*, Function> kFamilies[] = {
-      {"BM_Pugixml", BM_Pugixml},
-      {"BM_Libxml2Tree", BM_Libxml2Tree},
-      {"BM_DomLoadWalk", BM_DomLoadWalk},
+      {"BM_Pugixml", BM_Pugixml},         {"BM_Libxml2Tree", BM_Libxml2Tree},
+      {"BM_Libxml2Sax2", BM_Libxml2Sax2}, {"BM_DomLoadWalk", BM_DomLoadWalk},
       {"BM_DomLoad", BM_DomLoad},
   };
   for (const Document& document : documents) {
@@ -143,13 +136,15 @@ void RegisterAll(const std::vector<Document>& documents) {
 }
 
 void PrintRatioTable(const CollectingReporter& reporter, const std::vector<Document>& documents) {
-  std::printf("\n%-14s %12s %26s %26s %26s\n", "document", "pugixml ms", "libxml2 tree ms (ratio)",
-              "DOM load+walk ms (ratio)", "DOM load ms (ratio)");
+  std::printf("\n%-14s %12s %26s %26s %26s %26s\n", "document", "pugixml ms",
+              "libxml2 SAX2 ms (ratio)", "libxml2 tree ms (ratio)", "DOM load+walk ms (ratio)",
+              "DOM load ms (ratio)");
   for (const Document& document : documents) {
     if (!reporter.RanAny("/" + document.name)) continue;
     double reference = reporter.Time(BenchmarkName("BM_Pugixml", document));
-    std::printf("%-14s %12s %26s %26s %26s\n", document.name.c_str(),
+    std::printf("%-14s %12s %26s %26s %26s %26s\n", document.name.c_str(),
                 Cell(reporter, BenchmarkName("BM_Pugixml", document), -1).c_str(),
+                Cell(reporter, BenchmarkName("BM_Libxml2Sax2", document), reference).c_str(),
                 Cell(reporter, BenchmarkName("BM_Libxml2Tree", document), reference).c_str(),
                 Cell(reporter, BenchmarkName("BM_DomLoadWalk", document), reference).c_str(),
                 Cell(reporter, BenchmarkName("BM_DomLoad", document), reference).c_str());
@@ -163,18 +158,6 @@ double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 double HeapInUse() {
   struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-// The high-water mark of this process image's resident set. Not
-// getrusage's ru_maxrss: Linux carries that over exec from the process that
-// spawned us, so in the child it would start at the benchmark run's peak.
-long PeakResidentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
 }
 
 void PrintPeakMemory(const std::string& path, std::size_t fileSize, long rssKbBefore,
@@ -216,37 +199,11 @@ int RunPeakMemory(const std::string& path) {
   return 0;
 }
 
-int RunPeakMemoryChild(const std::string& path) {
-  std::string self = "/proc/self/exe";
-  std::string flag = "--peak-memory";
-  std::vector<char*> argv = {self.data(), flag.data(), const_cast<char*>(path.c_str()), nullptr};
-  std::fflush(stdout);
-  pid_t child = 0;
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    std::printf("peak memory: cannot start %s\n", self.c_str());
-    return 1;
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 bool LoadDocuments(std::vector<Document>* documents) {
   for (const char* name : kDocumentNames) {
     if (!ReadDocument(QO_BENCH_DATA_DIR, name, "dom_bench", documents)) return false;
   }
   return true;
-}
-
-// Takes out the options of this program; the rest go to the benchmark library.
-bool TakeFlag(int* argc, char** argv, const char* flag) {
-  for (int i = 1; i < *argc; ++i) {
-    if (std::strcmp(argv[i], flag) != 0) continue;
-    std::copy(argv + i + 1, argv + *argc + 1, argv + i);
-    --*argc;
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -274,7 +231,9 @@ int main(int argc, char** argv) {
   int peakStatus = 0;
   for (const Document& document : documents) {
     if (!skipPeakMemory && document.name == kPeakMemoryDocument) {
-      peakStatus = RunPeakMemoryChild(document.path);
+      std::string output;
+      peakStatus = RunPeakMemoryChild(document.path, &output);
+      std::fputs(output.c_str(), stdout);
     }
   }
   return countsAgree && peakStatus == 0 ? 0 : 1;

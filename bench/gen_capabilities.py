@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes PrintCapabilities documents of about 10 KB, 100 KB, 1 MB and 10 MB.
+"""Writes PrintCapabilities documents of about 10 KB, 100 KB, 1 MB, 10 MB and 100 MB.
 
 The documents look like what a printer driver emits: parameter definitions,
 the common standard features, vendor features and media sizes in the
@@ -23,6 +23,7 @@ TARGETS = (
     ("caps-100k.xml", 100 * 1024),
     ("caps-1m.xml", 1024 * 1024),
     ("caps-10m.xml", 10 * 1024 * 1024),
+    ("caps-100m.xml", 100 * 1024 * 1024),
 )
 
 ROOT_OPEN = (

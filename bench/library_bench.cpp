@@ -1,10 +1,12 @@
 // The library's two entry points end to end, next to pugixml's parse of the
-// same bytes, and how the library's and the DOM's cost grows with the number
-// of children of one element.
+// same bytes and libxml2's bare SAX2 parse under the DOM, the peak memory of
+// a call, how the library's and the DOM's cost grows with the number of
+// children of one element, and the aims that these figures are held to.
 #include <QoPTPCParser.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <functional>
 #include <memory>
@@ -17,8 +19,23 @@ namespace {
 
 using namespace qobench;
 
-constexpr const char* kCapabilitiesDocuments[] = {"caps-100k.xml", "caps-1m.xml", "caps-10m.xml"};
-constexpr const char* kTicketDocument = "print-ticket.xml";
+constexpr const char* kCapabilitiesDocuments[] = {"caps-10k.xml", "caps-100k.xml", "caps-1m.xml",
+                                                  "caps-10m.xml", "caps-100m.xml"};
+constexpr std::string_view kPeakMemoryDocument = "caps-10m.xml";
+
+// A driver's ticket, and one with nothing but its root: the fixed cost of a
+// call.
+struct TicketSource {
+  const char* directory;
+  const char* name;
+  bool empty;
+};
+constexpr TicketSource kTickets[] = {
+    {QO_EXAMPLES_DIR, "print-ticket.xml", false},
+    {QO_BENCH_SOURCE_DIR, "empty-ticket.xml", true},
+};
+constexpr const char* kTicketDocument = kTickets[0].name;
+constexpr const char* kEmptyTicketDocument = kTickets[1].name;
 
 // A 1-2-5 series rather than Range's powers of a multiplier, which would put
 // 1024 next to 1000.
@@ -284,6 +301,7 @@ struct FileFamily {
 
 constexpr FileFamily kCapabilitiesFamilies[] = {
     {"BM_Pugixml", BM_Pugixml},
+    {"BM_Libxml2Sax2", BM_Libxml2Sax2},
     {"BM_GetPrintCapabilities", BM_EntryPoint<PrintCapabilitiesData, ReadCapabilities>},
     {"BM_DomLoad", BM_DomLoad},
 };
@@ -303,11 +321,14 @@ void RegisterFamilies(std::span<const FileFamily> families, const Document& docu
   }
 }
 
-void RegisterFiles(const std::vector<Document>& capabilities, const Document& ticket) {
+void RegisterFiles(const std::vector<Document>& capabilities,
+                   const std::vector<Document>& tickets) {
   for (const Document& document : capabilities) {
     RegisterFamilies(kCapabilitiesFamilies, document, benchmark::kMillisecond);
   }
-  RegisterFamilies(kTicketFamilies, ticket, benchmark::kMicrosecond);
+  for (const Document& ticket : tickets) {
+    RegisterFamilies(kTicketFamilies, ticket, benchmark::kMicrosecond);
+  }
 }
 
 void RegisterShape(const std::string& family, void (*function)(benchmark::State&, const Shape*),
@@ -327,30 +348,63 @@ void RegisterShapes() {
 
 double Kibibytes(std::size_t bytes) { return static_cast<double>(bytes) / 1024.0; }
 
+// The quotient of two medians; negative when either did not run.
+double Ratio(const CollectingReporter& reporter, const std::string& name,
+             const std::string& reference) {
+  double time = reporter.Time(name);
+  double referenceTime = reporter.Time(reference);
+  return time < 0 || referenceTime <= 0 ? -1.0 : time / referenceTime;
+}
+
+// Nanoseconds per byte of the document, from a median in milliseconds.
+double NsPerByte(const CollectingReporter& reporter, const Document& document) {
+  double ms = reporter.Time(BenchmarkName("BM_GetPrintCapabilities", document));
+  return ms < 0 ? -1.0 : ms * 1e6 / static_cast<double>(document.bytes.size());
+}
+
+std::string Figure(double value, const char* format) {
+  if (value < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void PrintCapabilitiesRow(const CollectingReporter& reporter, const Document& document) {
+  std::string pugixml = BenchmarkName("BM_Pugixml", document);
+  std::string sax2 = BenchmarkName("BM_Libxml2Sax2", document);
+  std::string library = BenchmarkName("BM_GetPrintCapabilities", document);
+  double reference = reporter.Time(pugixml);
+  std::printf("%-14s %10.1f %12s %24s %32s %9s %24s %8s\n", document.name.c_str(),
+              Kibibytes(document.bytes.size()), Cell(reporter, pugixml, -1).c_str(),
+              Cell(reporter, sax2, reference).c_str(), Cell(reporter, library, reference).c_str(),
+              Figure(Ratio(reporter, library, sax2), "%.2fx").c_str(),
+              Cell(reporter, BenchmarkName("BM_DomLoad", document), reference).c_str(),
+              Figure(NsPerByte(reporter, document), "%.1f").c_str());
+}
+
 void PrintCapabilitiesTable(const CollectingReporter& reporter,
                             const std::vector<Document>& documents) {
   auto ran = [&](const Document& document) { return reporter.RanAny("/" + document.name); };
   if (std::none_of(documents.begin(), documents.end(), ran)) return;
-  std::printf("\n%-14s %10s %12s %32s %26s\n", "document", "KiB", "pugixml ms",
-              "getPrintCapabilities ms (ratio)", "DOM load ms (ratio)");
+  std::printf("\n%-14s %10s %12s %24s %32s %9s %24s %8s\n", "document", "KiB", "pugixml ms",
+              "libxml2 SAX2 ms (ratio)", "getPrintCapabilities ms (ratio)", "/ SAX2",
+              "DOM load ms (ratio)", "ns/byte");
   for (const Document& document : documents) {
-    if (!ran(document)) continue;
-    double reference = reporter.Time(BenchmarkName("BM_Pugixml", document));
-    std::printf(
-        "%-14s %10.1f %12s %32s %26s\n", document.name.c_str(), Kibibytes(document.bytes.size()),
-        Cell(reporter, BenchmarkName("BM_Pugixml", document), -1).c_str(),
-        Cell(reporter, BenchmarkName("BM_GetPrintCapabilities", document), reference).c_str(),
-        Cell(reporter, BenchmarkName("BM_DomLoad", document), reference).c_str());
+    if (ran(document)) PrintCapabilitiesRow(reporter, document);
   }
 }
 
-void PrintTicketLine(const CollectingReporter& reporter, const Document& ticket) {
-  if (!reporter.RanAny("/" + ticket.name)) return;
-  double reference = reporter.Time(BenchmarkName("BM_Pugixml", ticket));
-  std::printf("\n%s (%.1f KiB): getPrintTicket us per call %s; pugixml us %s\n",
-              ticket.name.c_str(), Kibibytes(ticket.bytes.size()),
-              Cell(reporter, BenchmarkName("BM_GetPrintTicket", ticket), reference).c_str(),
-              Cell(reporter, BenchmarkName("BM_Pugixml", ticket), -1).c_str());
+void PrintTicketLines(const CollectingReporter& reporter, const std::vector<Document>& tickets) {
+  const char* separator = "\n";
+  for (const Document& ticket : tickets) {
+    if (!reporter.RanAny("/" + ticket.name)) continue;
+    double reference = reporter.Time(BenchmarkName("BM_Pugixml", ticket));
+    std::printf("%s%s (%zu bytes): getPrintTicket us per call %s; pugixml us %s\n", separator,
+                ticket.name.c_str(), ticket.bytes.size(),
+                Cell(reporter, BenchmarkName("BM_GetPrintTicket", ticket), reference).c_str(),
+                Cell(reporter, BenchmarkName("BM_Pugixml", ticket), -1).c_str());
+    separator = "";
+  }
 }
 
 // The least-squares fit of time = c * N to the medians, with the same
@@ -441,31 +495,189 @@ bool CheckCommentedPropertyLimit(const CollectingReporter& reporter) {
   return within;
 }
 
-bool LoadDocuments(std::vector<Document>* capabilities, std::vector<Document>* ticket) {
+// The spread of the cost per byte over every document, largest over
+// smallest: 1 for a cost that grows exactly with the bytes. Negative unless
+// every document ran.
+double CostPerByteSpread(const CollectingReporter& reporter,
+                         const std::vector<Document>& documents) {
+  double least = -1.0;
+  double most = -1.0;
+  for (const Document& document : documents) {
+    double cost = NsPerByte(reporter, document);
+    if (cost <= 0) return -1.0;
+    least = least < 0 ? cost : std::min(least, cost);
+    most = std::max(most, cost);
+  }
+  return most / least;
+}
+
+void PrintCostPerByte(const CollectingReporter& reporter, const std::vector<Document>& documents) {
+  double spread = CostPerByteSpread(reporter, documents);
+  if (spread < 0) return;
+  std::printf("\ngetPrintCapabilities ns per byte:");
+  for (const Document& document : documents) {
+    std::printf(" %s %.2f;", document.name.c_str(), NsPerByte(reporter, document));
+  }
+  std::printf(" spread (most / least) %.2fx\n", spread);
+}
+
+// ---- peak memory of getPrintCapabilities, in a child process ----
+
+constexpr const char* kPeakRiseText = "raised peak RSS by ";
+
+double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Runs alone in its own process so that the high-water mark is the call's.
+// The bytes and the stream stay alive throughout: pages freed before the
+// call could be taken again without raising the mark.
+int RunPeakMemory(const std::string& path) {
+  bool read = false;
+  std::string bytes = ReadFile(path, &read);
+  if (!read || bytes.empty()) {
+    std::fprintf(stderr, "library_bench: cannot read %s\n", path.c_str());
+    return 2;
+  }
+  Ref<IStream> stream = MakeStream(bytes);
+  if (stream.get() == nullptr || FAILED(EnsureComOnThisThread())) {
+    std::printf("peak memory %s: no stream or no COM\n", path.c_str());
+    return 1;
+  }
+  long before = PeakResidentKilobytes();
+  std::string error;
+  std::unique_ptr<PrintCapabilitiesData> record = ReadCapabilities(stream.get(), &error);
+  long after = PeakResidentKilobytes();
+  if (!record || before < 0 || after < 0) {
+    std::printf("peak memory %s: FAILED: %s\n", path.c_str(),
+                record ? "no VmHWM in /proc/self/status" : error.c_str());
+    return 1;
+  }
+  double size = static_cast<double>(bytes.size());
+  double rise = static_cast<double>(after - before) * 1024.0;
+  std::printf(
+      "peak memory %s (%.2f MB): getPrintCapabilities %s%ld KiB (%.2f MB, %.2fx the file)\n",
+      path.c_str(), Megabytes(size), kPeakRiseText, after - before, Megabytes(rise), rise / size);
+  return 0;
+}
+
+struct PeakMemory {
+  int status = 0;
+  double multiple = -1.0;  // of the file's size; negative when not measured
+};
+
+PeakMemory MeasurePeakMemory(const Document& document) {
+  PeakMemory peak;
+  std::string output;
+  std::fflush(stdout);
+  peak.status = RunPeakMemoryChild(document.path, &output);
+  std::printf("\n%s", output.c_str());
+  const char* rise = std::strstr(output.c_str(), kPeakRiseText);
+  long kilobytes = 0;
+  if (peak.status == 0 && rise != nullptr &&
+      std::sscanf(rise + std::strlen(kPeakRiseText), "%ld", &kilobytes) == 1) {
+    peak.multiple =
+        static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(document.bytes.size());
+  }
+  return peak;
+}
+
+// ---- the aims ----
+
+struct Aim {
+  std::string what;
+  double reached;  // negative when not measured
+  double most;     // met when reached is at most this
+  const char* unit;
+};
+
+const Document* Named(const std::vector<Document>& documents, std::string_view name) {
+  auto found = std::find_if(documents.begin(), documents.end(),
+                            [&](const Document& document) { return document.name == name; });
+  return found == documents.end() ? nullptr : &*found;
+}
+
+void AddCapabilitiesAims(const CollectingReporter& reporter, const Document& document,
+                         std::vector<Aim>* aims) {
+  std::string library = BenchmarkName("BM_GetPrintCapabilities", document);
+  std::string call = "getPrintCapabilities " + document.name;
+  aims->push_back({call + " / pugixml parse",
+                   Ratio(reporter, library, BenchmarkName("BM_Pugixml", document)), 8.0, "x"});
+  aims->push_back({call + " / libxml2 SAX2 parse",
+                   Ratio(reporter, library, BenchmarkName("BM_Libxml2Sax2", document)), 2.0, "x"});
+}
+
+std::vector<Aim> Aims(const CollectingReporter& reporter, const std::vector<Document>& capabilities,
+                      const std::vector<Document>& tickets, const PeakMemory& peak) {
+  std::vector<Aim> aims;
+  AddCapabilitiesAims(reporter, *Named(capabilities, "caps-1m.xml"), &aims);
+  AddCapabilitiesAims(reporter, *Named(capabilities, "caps-10m.xml"), &aims);
+  const Document& ticket = *Named(tickets, kTicketDocument);
+  const Document& empty = *Named(tickets, kEmptyTicketDocument);
+  aims.push_back({"getPrintTicket " + ticket.name + " / pugixml parse",
+                  Ratio(reporter, BenchmarkName("BM_GetPrintTicket", ticket),
+                        BenchmarkName("BM_Pugixml", ticket)),
+                  8.0, "x"});
+  aims.push_back({"getPrintTicket " + empty.name + ", us per call",
+                  reporter.Time(BenchmarkName("BM_GetPrintTicket", empty)), 1.2, " us"});
+  aims.push_back(
+      {"peak RSS rise, getPrintCapabilities " + std::string(kPeakMemoryDocument) + " / file size",
+       peak.multiple, 3.0, "x"});
+  aims.push_back({"ns per byte, most / least, " + capabilities.front().name + " to " +
+                      capabilities.back().name,
+                  CostPerByteSpread(reporter, capabilities), 1.2, "x"});
+  return aims;
+}
+
+const char* Verdict(const Aim& aim) {
+  if (aim.reached < 0) return "not measured";
+  return aim.reached <= aim.most ? "met" : "not met";
+}
+
+void PrintAims(const CollectingReporter& reporter, const std::vector<Document>& capabilities,
+               const std::vector<Document>& tickets, const PeakMemory& peak) {
+  std::printf("\naims (medians of this run)\n%-62s %10s %10s\n", "aim", "reached", "at most");
+  for (const Aim& aim : Aims(reporter, capabilities, tickets, peak)) {
+    std::string reached = aim.reached < 0 ? "-" : Figure(aim.reached, "%.2f") + aim.unit;
+    std::printf("%-62s %10s %10s  %s\n", aim.what.c_str(), reached.c_str(),
+                (Figure(aim.most, "%.1f") + aim.unit).c_str(), Verdict(aim));
+  }
+}
+
+bool LoadDocuments(std::vector<Document>* capabilities, std::vector<Document>* tickets) {
   for (const char* name : kCapabilitiesDocuments) {
     if (!ReadDocument(QO_BENCH_DATA_DIR, name, "library_bench", capabilities)) return false;
   }
-  return ReadDocument(QO_EXAMPLES_DIR, kTicketDocument, "library_bench", ticket);
+  for (const TicketSource& ticket : kTickets) {
+    if (!ReadDocument(ticket.directory, ticket.name, "library_bench", tickets)) return false;
+  }
+  return true;
 }
 
 // A ticket that the library cannot read would only show as a skipped
-// benchmark; said here before the tables.
-bool CheckTicket(const Document& ticket) {
+// benchmark; said here before the tables. The empty ticket must come back
+// empty, the other one with its features.
+bool CheckTicket(const Document& ticket, bool empty) {
   Ref<IStream> stream = MakeStream(ticket.bytes);
   std::string error = stream.get() ? "" : "no stream";
   auto record = stream.get() ? ReadTicket(stream.get(), &error) : nullptr;
-  if (record) {
-    std::printf("ticket check %s: %zu features, %zu parameters, %zu properties\n",
-                ticket.name.c_str(), record->features.size(), record->parameterInits.size(),
-                record->properties.size());
-  } else {
+  if (!record) {
     std::printf("ticket check %s: FAILED: %s\n", ticket.name.c_str(), error.c_str());
+    return false;
   }
-  return record && !record->features.empty();
+  bool holdsNothing =
+      record->features.empty() && record->parameterInits.empty() && record->properties.empty();
+  bool expected = empty ? holdsNothing : !record->features.empty();
+  std::printf("ticket check %s: %s: %zu features, %zu parameters, %zu properties\n",
+              ticket.name.c_str(), expected ? "as expected" : "MISMATCH", record->features.size(),
+              record->parameterInits.size(), record->properties.size());
+  return expected;
 }
 
-bool CheckDocuments(const std::vector<Document>& capabilities, const Document& ticket) {
-  bool ok = CheckTicket(ticket);
+bool CheckDocuments(const std::vector<Document>& capabilities,
+                    const std::vector<Document>& tickets) {
+  bool ok = true;
+  for (std::size_t i = 0; i < tickets.size(); ++i) {
+    ok = CheckTicket(tickets[i], kTickets[i].empty) && ok;
+  }
   for (const Document& document : capabilities) ok = CheckRecord(document) && ok;
   std::fflush(stdout);
   return ok;
@@ -474,26 +686,34 @@ bool CheckDocuments(const std::vector<Document>& capabilities, const Document& t
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return RunPeakMemory(argv[2]);
+  bool skipPeakMemory = TakeFlag(&argc, argv, "--no-peak-memory");
+
   std::vector<Document> capabilities;
-  std::vector<Document> ticket;
-  if (!LoadDocuments(&capabilities, &ticket)) return 2;
+  std::vector<Document> tickets;
+  if (!LoadDocuments(&capabilities, &tickets)) return 2;
+  xmlInitParser();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   if (FAILED(EnsureComOnThisThread())) {
     std::fprintf(stderr, "library_bench: CoInitializeEx failed\n");
     return 2;
   }
-  bool recordsAgree = CheckDocuments(capabilities, ticket.front());
+  bool recordsAgree = CheckDocuments(capabilities, tickets);
 
-  RegisterFiles(capabilities, ticket.front());
+  RegisterFiles(capabilities, tickets);
   RegisterShapes();
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintCapabilitiesTable(reporter, capabilities);
-  PrintTicketLine(reporter, ticket.front());
+  PrintCostPerByte(reporter, capabilities);
+  PrintTicketLines(reporter, tickets);
   PrintLinearityTable(reporter);
   bool withinLimit = CheckCommentedPropertyLimit(reporter);
+  PeakMemory peak;
+  if (!skipPeakMemory) peak = MeasurePeakMemory(*Named(capabilities, kPeakMemoryDocument));
+  PrintAims(reporter, capabilities, tickets, peak);
   std::fflush(stdout);
-  return recordsAgree && withinLimit ? 0 : 1;
+  return recordsAgree && withinLimit && peak.status == 0 ? 0 : 1;
 }
