@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "frame/readers.h"
+#include "xml/shared_texts.h"
 
 // A record whose call ends in an exception is released on the way out.
 PrintTicketData* getPrintTicket(IStream* stream) {
   auto ticket = std::make_unique<PrintTicketData>();
+  qoptpc::SharedTextScope texts;
   qoptpc::ReadPrintTicket(*ticket, stream);
   return ticket.release();
 }
@@ -17,6 +19,7 @@ PrintCapabilitiesData* getPrintCapabilities(IStream* stream, bool customPrinterO
   unsigned char flag = 0;
   std::memcpy(&flag, &customPrinterOnly, sizeof flag);
   auto capabilities = std::make_unique<PrintCapabilitiesData>();
+  qoptpc::SharedTextScope texts;
   qoptpc::ReadPrintCapabilities(*capabilities, stream, flag != 0);
   return capabilities.release();
 }

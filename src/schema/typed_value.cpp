@@ -1,6 +1,7 @@
 #include "schema/typed_value.h"
 
 #include "xml/find_row.h"
+#include "xml/shared_texts.h"
 #include "xml/value_access.h"
 
 namespace qoptpc {
@@ -32,7 +33,7 @@ void StoreValueText(SchemaValue& value, const WCHAR* text) {
   switch (value.type) {
     case SchemaValueType::String:
     case SchemaValueType::QName:
-      value.text = text;
+      value.text = SharedText(text);
       break;
     case SchemaValueType::Integer:
       value.integer = _wtoi(text);

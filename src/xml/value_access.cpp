@@ -2,6 +2,7 @@
 
 #include "xml/error_policy.h"
 #include "xml/node_calls.h"
+#include "xml/shared_texts.h"
 
 namespace qoptpc {
 namespace {
@@ -53,7 +54,7 @@ int ReadAttribute(IXMLDOMNode* element, const WCHAR* name, CString& value) {
     if (FindAttribute(element, name, &attribute) == 0) return 0;
     _variant_t text;
     attribute->get_value(text.GetAddress());
-    if (text.vt == VT_BSTR) value = text.bstrVal;
+    if (text.vt == VT_BSTR) value = SharedText(text.bstrVal);
     return 1;
   });
 }

@@ -1,0 +1,42 @@
+// Equal texts of one record share one buffer. A document names the same few
+// dozen keywords over and over (a printer's capabilities spell out
+// "psk:PageMediaSize" or "xsd:integer" thousands of times), and a record that
+// kept a buffer per name would be mostly copies. The readers' operations take
+// no context of their own, so the call's table is reached through its thread:
+// each entry point opens a SharedTextScope, and outside one every text gets
+// a buffer of its own.
+#pragma once
+
+#include <afxstr.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace qoptpc {
+
+class SharedTextScope {
+ public:
+  SharedTextScope();
+  SharedTextScope(const SharedTextScope&) = delete;
+  SharedTextScope& operator=(const SharedTextScope&) = delete;
+  ~SharedTextScope();
+
+  // A short text of `length` (> 0) units without a null among them.
+  CString Share(const WCHAR* text, std::size_t length);
+
+ private:
+  bool Grow();
+
+  // Open addressing over a power-of-two number of slots, grown up to a bound
+  // and then reused: a document of a million different names costs a fixed
+  // table, not a second copy of its names.
+  std::vector<CString> slots_;
+  std::size_t used_ = 0;
+  SharedTextScope* outer_;
+};
+
+// The text up to its first null unit (a null text is empty), sharing the
+// buffer of an equal text met before in the thread's open scope.
+CString SharedText(const WCHAR* text);
+
+}  // namespace qoptpc
