@@ -201,15 +201,14 @@ using Sources = std::map<std::string, CString>;
 
 // A code's number with the keyword that set it, when a feature did.
 ChangeSide CodeSide(const char* name, std::int32_t number, const Sources& sources, bool code) {
-  ChangeSide side{std::string("/") + name, number, std::nullopt};
+  ChangeSide side{std::string("/") + name, std::to_string(number), std::nullopt};
   auto source = sources.find(name);
   if (code && source != sources.end()) side.keyword = Utf8(source->second);
   return side;
 }
 
 std::string Shown(const ChangeSide& side) {
-  std::string number = std::to_string(side.value.get<std::int32_t>());
-  return side.keyword ? number + " (" + *side.keyword + ")" : number;
+  return side.keyword ? side.value + " (" + *side.keyword + ")" : side.value;
 }
 
 class Differ {
@@ -296,8 +295,8 @@ class Differ {
     const CString& after = b.items[j].name;
     if (before != after) {
       Changed(Prefix(b.parent) + label + " " + ShownName(before) + " -> " + ShownName(after),
-              {p.path + "/name", Utf8(before), std::nullopt},
-              {q.path + "/name", Utf8(after), std::nullopt});
+              {p.path + "/name", Quote(before), std::nullopt},
+              {q.path + "/name", Quote(after), std::nullopt});
     }
     contents(p, q, a.items[i], b.items[j]);
   }
@@ -313,7 +312,8 @@ class Differ {
   void Option(const Place& a, const Place& b, const SchemaOption& x, const SchemaOption& y) {
     if (x.constraint != y.constraint) {
       auto side = [](const Place& place, OptionConstraint constraint) {
-        return ChangeSide{place.path + "/constraint", static_cast<std::int32_t>(constraint),
+        return ChangeSide{place.path + "/constraint",
+                          std::to_string(static_cast<std::int32_t>(constraint)),
                           ConstraintKeyword(constraint)};
       };
       Changed(b.where + ": constraint " + ConstraintKeyword(x.constraint) + " -> " +
@@ -337,18 +337,18 @@ class Differ {
     if (x == y) return;
     std::string path = std::string("/") + name;
     Changed(std::string(name) + ": " + ShownText(x) + " -> " + ShownText(y),
-            {path, Utf8(x), std::nullopt}, {path, Utf8(y), std::nullopt});
+            {path, Quote(x), std::nullopt}, {path, Quote(y), std::nullopt});
   }
 
   void Changed(std::string text, ChangeSide a, ChangeSide b) {
     changes_.push_back({ChangeKind::Changed, std::move(text), std::move(a), std::move(b)});
   }
-  void Added(const Place& b, const std::string& summary, Json value) {
+  void Added(const Place& b, const std::string& summary, std::string value) {
     std::string text = b.where + ": added" + (summary.empty() ? "" : " (" + summary + ")");
     changes_.push_back({ChangeKind::Added, std::move(text), std::nullopt,
                         ChangeSide{b.path, std::move(value), std::nullopt}});
   }
-  void Removed(const Place& a, const std::string& summary, Json value) {
+  void Removed(const Place& a, const std::string& summary, std::string value) {
     std::string text = a.where + ": removed" + (summary.empty() ? "" : " (" + summary + ")");
     changes_.push_back({ChangeKind::Removed, std::move(text),
                         ChangeSide{a.path, std::move(value), std::nullopt}, std::nullopt});
@@ -356,8 +356,8 @@ class Differ {
   void Moved(const Place& a, const Place& b, std::size_t i, std::size_t j) {
     std::string text = b.where + ": moved (position " + std::to_string(i + 1) + " -> " +
                        std::to_string(j + 1) + ")";
-    changes_.push_back({ChangeKind::Moved, std::move(text), ChangeSide{a.path, Json(), std::nullopt},
-                        ChangeSide{b.path, Json(), std::nullopt}});
+    changes_.push_back({ChangeKind::Moved, std::move(text), ChangeSide{a.path, "", std::nullopt},
+                        ChangeSide{b.path, "", std::nullopt}});
   }
 
   std::vector<Change> changes_;
@@ -387,19 +387,20 @@ const char* KindName(ChangeKind kind) {
   return "moved";
 }
 
-Json SideJson(const ChangeSide& side, bool move) {
-  Json json{{"path", side.path}};
-  if (!move) json["value"] = side.value;
-  if (side.keyword) json["keyword"] = *side.keyword;
-  return json;
+std::string SideJson(const ChangeSide& side) {
+  JsonObject json;
+  json.Add("path", Quote(side.path));
+  if (!side.value.empty()) json.Add("value", side.value);
+  if (side.keyword) json.Add("keyword", Quote(*side.keyword));
+  return json.Text();
 }
 
-Json ChangeJson(const Change& change) {
-  Json json{{"change", KindName(change.kind)}};
-  bool move = change.kind == ChangeKind::Moved;
-  if (change.a) json["a"] = SideJson(*change.a, move);
-  if (change.b) json["b"] = SideJson(*change.b, move);
-  return json;
+std::string ChangeJson(const Change& change) {
+  JsonObject json;
+  json.Add("change", Quote(std::string(KindName(change.kind))));
+  if (change.a) json.Add("a", SideJson(*change.a));
+  if (change.b) json.Add("b", SideJson(*change.b));
+  return json.Text();
 }
 
 void WriteChanges(Output& out, Format format, const std::vector<Change>& changes) {
@@ -413,7 +414,7 @@ void WriteChanges(Output& out, Format format, const std::vector<Change>& changes
   out.Put('[');
   for (std::size_t k = 0; k < changes.size(); ++k) {
     if (k > 0) out.Write(",\n");
-    out.Write(Dump(ChangeJson(changes[k])));
+    out.Write(ChangeJson(changes[k]));
   }
   out.Write("]\n");
 }

@@ -21,7 +21,7 @@ enum class ChangeKind { Changed, Added, Removed, Moved };
 // pointer), and what stands there.
 struct ChangeSide {
   std::string path;
-  Json value;                          // null for a move
+  std::string value;                   // JSON text; empty for a move
   std::optional<std::string> keyword;  // the option keyword behind a code
 };
 

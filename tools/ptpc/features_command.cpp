@@ -93,54 +93,63 @@ void WriteMediaSizesTable(Output& out, const std::vector<MediaSizeEntry>& sizes)
   if (!table.Empty()) table.Write(out, 2);
 }
 
-Json OrNull(const SchemaValue* value) { return value == nullptr ? Json() : ScalarJson(*value); }
-Json OrNull(const std::optional<CString>& text) { return text ? Json(Utf8(*text)) : Json(); }
+std::string OrNull(const SchemaValue* value) { return value == nullptr ? "null" : ScalarJson(*value); }
+std::string OrNull(const std::optional<CString>& text) { return text ? Quote(*text) : "null"; }
 
-Json FeaturesJson(const std::vector<SchemaFeature>& features) {
-  Json list = Json::array();
-  for (const auto& feature : features) {
-    Json options = Json::array();
-    for (const auto& option : feature.options) {
-      options.push_back({{"name", Utf8(option.name)},
-                         {"displayName", OrNull(DisplayName(option.properties))},
-                         {"constraint", ConstraintKeyword(option.constraint)}});
-    }
-    list.push_back({{"name", Utf8(feature.name)},
-                    {"displayName", OrNull(DisplayName(feature.properties))},
-                    {"options", std::move(options)}});
-  }
-  return list;
+std::string OptionJson(const SchemaOption& option) {
+  return JsonObject()
+      .Add("name", Quote(option.name))
+      .Add("displayName", OrNull(DisplayName(option.properties)))
+      .Add("constraint", Quote(ConstraintKeyword(option.constraint)))
+      .Text();
 }
 
-Json ParametersJson(const std::vector<SchemaParameterDef>& definitions) {
-  Json list = Json::array();
-  for (const auto& definition : definitions) {
-    ParameterFacts facts = FactsOf(definition);
-    list.push_back({{"name", Utf8(definition.name)},
-                    {"displayName", OrNull(facts.displayName)},
-                    {"dataType", OrNull(facts.dataType)},
-                    {"minValue", OrNull(facts.minValue)},
-                    {"maxValue", OrNull(facts.maxValue)},
-                    {"multiple", OrNull(facts.multiple)},
-                    {"minLength", OrNull(facts.minLength)},
-                    {"maxLength", OrNull(facts.maxLength)},
-                    {"unit", OrNull(facts.unit)},
-                    {"default", OrNull(facts.defaultValue)}});
-  }
-  return list;
+std::string FeatureJson(const SchemaFeature& feature) {
+  std::vector<std::string> options;
+  for (const auto& option : feature.options) options.push_back(OptionJson(option));
+  return JsonObject()
+      .Add("name", Quote(feature.name))
+      .Add("displayName", OrNull(DisplayName(feature.properties)))
+      .Add("options", JsonArray(options))
+      .Text();
 }
 
-Json MediaSizesJson(const std::vector<MediaSizeEntry>& sizes) {
-  Json list = Json::array();
-  for (const auto& size : sizes) {
-    list.push_back({{"name", Utf8(size.name)},
-                    {"displayName", Utf8(size.displayName)},
-                    {"width", size.width},
-                    {"height", size.height},
-                    {"widthMm", size.width / 1000.0},
-                    {"heightMm", size.height / 1000.0}});
+std::string ParameterJson(const SchemaParameterDef& definition) {
+  ParameterFacts facts = FactsOf(definition);
+  return JsonObject()
+      .Add("name", Quote(definition.name))
+      .Add("displayName", OrNull(facts.displayName))
+      .Add("dataType", OrNull(facts.dataType))
+      .Add("minValue", OrNull(facts.minValue))
+      .Add("maxValue", OrNull(facts.maxValue))
+      .Add("multiple", OrNull(facts.multiple))
+      .Add("minLength", OrNull(facts.minLength))
+      .Add("maxLength", OrNull(facts.maxLength))
+      .Add("unit", OrNull(facts.unit))
+      .Add("default", OrNull(facts.defaultValue))
+      .Text();
+}
+
+std::string MediaSizeJson(const MediaSizeEntry& size) {
+  return JsonObject()
+      .Add("name", Quote(size.name))
+      .Add("displayName", Quote(size.displayName))
+      .Add("width", std::to_string(size.width))
+      .Add("height", std::to_string(size.height))
+      .Add("widthMm", Millimetres(size.width))
+      .Add("heightMm", Millimetres(size.height))
+      .Text();
+}
+
+// Each item's JSON, written as it is made.
+template <class Item, class ToText>
+void WriteList(Output& out, const std::vector<Item>& items, ToText toText) {
+  out.Put('[');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.Put(',');
+    out.Write(toText(items[i]));
   }
-  return list;
+  out.Put(']');
 }
 
 }  // namespace
@@ -156,11 +165,11 @@ void WriteFeaturesJson(Output& out, const std::string& jsonName,
   out.Write("{\"file\":");
   out.Write(jsonName);
   out.Write(",\"features\":");
-  out.Write(Dump(FeaturesJson(capabilities.features)));
+  WriteList(out, capabilities.features, FeatureJson);
   out.Write(",\"parameters\":");
-  out.Write(Dump(ParametersJson(capabilities.parameterDefs)));
+  WriteList(out, capabilities.parameterDefs, ParameterJson);
   out.Write(",\"mediaSizes\":");
-  out.Write(Dump(MediaSizesJson(capabilities.mediaSizes)));
+  WriteList(out, capabilities.mediaSizes, MediaSizeJson);
   out.Put('}');
 }
 

@@ -38,22 +38,12 @@ bool NeedsQuotes(const CString& name) {
   return false;
 }
 
-Json PropertiesJson(const std::vector<SchemaProperty>& properties) {
-  Json list = Json::array();
-  for (const auto& property : properties) list.push_back(ToJson(property));
-  return list;
-}
-
-Json OptionsJson(const std::vector<SchemaOption>& options) {
-  Json list = Json::array();
-  for (const auto& option : options) list.push_back(ToJson(option));
-  return list;
-}
-
-Json RealJson(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return value;
+template <class Item>
+std::string ListJson(const std::vector<Item>& items) {
+  std::vector<std::string> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(ToJson(item));
+  return JsonArray(texts);
 }
 
 }  // namespace
@@ -116,63 +106,95 @@ std::string ConstraintKeyword(OptionConstraint constraint) {
   return std::to_string(static_cast<std::int32_t>(constraint));
 }
 
-Json ToJson(const SchemaValue& value) {
-  return Json{{"type", static_cast<std::int32_t>(value.type)},
-              {"text", Utf8(value.text)},
-              {"integer", value.integer},
-              {"real", RealJson(value.real)}};
+JsonObject& JsonObject::Add(const char* key, const std::string& value) {
+  text_ += text_.empty() ? "{\"" : ",\"";
+  text_ += key;
+  text_ += "\":";
+  text_ += value;
+  return *this;
 }
 
-Json ToJson(const SchemaProperty& property) {
-  return Json{{"name", Utf8(property.name)},
-              {"value", ToJson(property.value)},
-              {"properties", PropertiesJson(property.properties)}};
+std::string JsonArray(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += ',';
+    text += items[i];
+  }
+  return text + "]";
 }
 
-Json ToJson(const SchemaScoredProperty& scored) {
-  return Json{{"name", Utf8(scored.name)}, {"value", ToJson(scored.value)}};
+std::string Quote(const std::string& text) { return JsonStringOfAnyBytes(text); }
+std::string Quote(const CString& text) { return JsonString(Utf8(text)); }
+
+std::string RealJson(double value) {
+  if (std::isnan(value)) return "\"NaN\"";
+  if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  return JsonNumber(value);
 }
 
-Json ToJson(const SchemaOption& option) {
-  Json scored = Json::array();
-  for (const auto& item : option.scoredProperties) scored.push_back(ToJson(item));
-  return Json{{"name", Utf8(option.name)},
-              {"constraint", static_cast<std::int32_t>(option.constraint)},
-              {"scoredProperties", std::move(scored)},
-              {"properties", PropertiesJson(option.properties)}};
+std::string ToJson(const SchemaValue& value) {
+  return JsonObject()
+      .Add("type", std::to_string(static_cast<std::int32_t>(value.type)))
+      .Add("text", Quote(value.text))
+      .Add("integer", std::to_string(value.integer))
+      .Add("real", RealJson(value.real))
+      .Text();
 }
 
-Json ToJson(const SchemaFeature& feature) {
-  return Json{{"name", Utf8(feature.name)},
-              {"properties", PropertiesJson(feature.properties)},
-              {"options", OptionsJson(feature.options)}};
+std::string ToJson(const SchemaProperty& property) {
+  return JsonObject()
+      .Add("name", Quote(property.name))
+      .Add("value", ToJson(property.value))
+      .Add("properties", ListJson(property.properties))
+      .Text();
 }
 
-Json ToJson(const SchemaParameterDef& definition) {
-  return Json{{"name", Utf8(definition.name)},
-              {"value", ToJson(definition.value)},
-              {"properties", PropertiesJson(definition.properties)},
-              {"options", OptionsJson(definition.options)}};
+std::string ToJson(const SchemaScoredProperty& scored) {
+  return JsonObject().Add("name", Quote(scored.name)).Add("value", ToJson(scored.value)).Text();
 }
 
-Json ToJson(const SchemaParameterInit& parameter) {
-  return Json{{"name", Utf8(parameter.name)}, {"value", ToJson(parameter.value)}};
+std::string ToJson(const SchemaOption& option) {
+  return JsonObject()
+      .Add("name", Quote(option.name))
+      .Add("constraint", std::to_string(static_cast<std::int32_t>(option.constraint)))
+      .Add("scoredProperties", ListJson(option.scoredProperties))
+      .Add("properties", ListJson(option.properties))
+      .Text();
 }
 
-Json ScalarJson(const SchemaValue& value) {
+std::string ToJson(const SchemaFeature& feature) {
+  return JsonObject()
+      .Add("name", Quote(feature.name))
+      .Add("properties", ListJson(feature.properties))
+      .Add("options", ListJson(feature.options))
+      .Text();
+}
+
+std::string ToJson(const SchemaParameterDef& definition) {
+  return JsonObject()
+      .Add("name", Quote(definition.name))
+      .Add("value", ToJson(definition.value))
+      .Add("properties", ListJson(definition.properties))
+      .Add("options", ListJson(definition.options))
+      .Text();
+}
+
+std::string ToJson(const SchemaParameterInit& parameter) {
+  return JsonObject().Add("name", Quote(parameter.name)).Add("value", ToJson(parameter.value)).Text();
+}
+
+std::string ScalarJson(const SchemaValue& value) {
   switch (value.type) {
     case SchemaValueType::Integer:
-      return value.integer;
+      return std::to_string(value.integer);
     case SchemaValueType::Real:
       return RealJson(value.real);
     case SchemaValueType::QName:
     case SchemaValueType::String:
       break;
   }
-  return Utf8(value.text);
+  return Quote(value.text);
 }
-
-std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const SchemaProperty* FindProperty(const std::vector<SchemaProperty>& properties,
                                    const WCHAR* name) {

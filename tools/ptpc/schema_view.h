@@ -5,15 +5,29 @@
 
 #include <QoPTPCParser.h>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ptpc {
 
-using Json = nlohmann::ordered_json;
+// JSON text is built as text: a JSON library's values allocate while they
+// are destroyed, which a failed allocation turns into std::terminate.
+class JsonObject {
+ public:
+  // `value` is JSON text already.
+  JsonObject& Add(const char* key, const std::string& value);
+  std::string Text() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+std::string JsonArray(const std::vector<std::string>& items);
+// Text as a JSON string; bytes that are not UTF-8 become U+FFFD.
+std::string Quote(const std::string& text);
+std::string Quote(const CString& text);
+// The number, or the string "NaN", "Infinity", "-Infinity".
+std::string RealJson(double value);
 
 std::string Utf8(const CString& text);
 
@@ -37,18 +51,16 @@ std::string ConstraintKeyword(OptionConstraint constraint);
 
 // The JSON form of the records (the one `ptpc ticket` and `ptpc caps`
 // print), for one piece of a record.
-Json ToJson(const SchemaValue& value);
-Json ToJson(const SchemaProperty& property);
-Json ToJson(const SchemaScoredProperty& scored);
-Json ToJson(const SchemaOption& option);
-Json ToJson(const SchemaFeature& feature);
-Json ToJson(const SchemaParameterDef& definition);
-Json ToJson(const SchemaParameterInit& parameter);
+std::string ToJson(const SchemaValue& value);
+std::string ToJson(const SchemaProperty& property);
+std::string ToJson(const SchemaScoredProperty& scored);
+std::string ToJson(const SchemaOption& option);
+std::string ToJson(const SchemaFeature& feature);
+std::string ToJson(const SchemaParameterDef& definition);
+std::string ToJson(const SchemaParameterInit& parameter);
 // A value as a JSON scalar: a number for Integer and Real (a string when
 // not finite), the text for String and QName.
-Json ScalarJson(const SchemaValue& value);
-// The whole document as one string, bytes that are not UTF-8 replaced.
-std::string Dump(const Json& json);
+std::string ScalarJson(const SchemaValue& value);
 
 // The first property of that name, or null.
 const SchemaProperty* FindProperty(const std::vector<SchemaProperty>& properties,

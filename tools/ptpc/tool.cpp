@@ -80,12 +80,13 @@ void AddRecordOptions(CLI::App* command, Options& options) {
 }
 
 // For the commands that answer people first: text unless --format says json.
-void AddAnswerFormat(CLI::App* command, Options& options) {
+void AddAnswerFormat(CLI::App* command, Options& options, bool& given) {
   command
       ->add_option_function<std::string>(
           "--format",
-          [&options](const std::string& name) {
+          [&options, &given](const std::string& name) {
             options.format = name == "json" ? Format::Json : Format::Text;
+            given = true;
           },
           "text (the default) or json")
       ->check(CLI::IsMember({"json", "text"}));
@@ -141,7 +142,7 @@ class CommandLine {
                    "read only the custom system printer block");
     check->add_flag("-q,--quiet", options_.quiet, "print only the documents that do not load");
     for (CLI::App* command : {ticket, caps, check}) AddFiles(command, options_);
-    AddAnswerFormat(features, options_);
+    AddAnswerFormat(features, options_, formatGiven_);
     features->add_flag("-H,--with-filename", options_.withFilename,
                        "name the file even of a single document");
     features->add_option("CAPS", options_.files, "capabilities documents; - reads standard input")
@@ -175,10 +176,9 @@ class CommandLine {
     } else if (options_.command == Command::Validate) {
       options_.files = {first_, second_};
     }
-    if (std::size_t(options_.command) >= std::size_t(Command::Features) &&
-        commands_[Index(options_.command)]->count("--format") == 0) {
-      options_.format = Format::Text;
-    }
+    bool answers = options_.command == Command::Features || options_.command == Command::Diff ||
+                   options_.command == Command::Validate;
+    if (answers && !formatGiven_) options_.format = Format::Text;
     // A second "-" would read an empty stream and look like an empty document.
     if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
       return UsageError("standard input (-) can be read only once", err);
@@ -190,7 +190,7 @@ class CommandLine {
 
  private:
   void AddDiff(CLI::App* diff) {
-    AddAnswerFormat(diff, options_);
+    AddAnswerFormat(diff, options_, formatGiven_);
     diff->add_option("KIND", kind_, "ticket or caps: what both documents are")
         ->required()
         ->check(CLI::IsMember({"ticket", "caps"}));
@@ -200,13 +200,14 @@ class CommandLine {
   }
 
   void AddValidate(CLI::App* validate) {
-    AddAnswerFormat(validate, options_);
+    AddAnswerFormat(validate, options_, formatGiven_);
     validate->add_option("TICKET", first_, "the PrintTicket; - reads standard input")->required();
     validate->add_option("CAPS", second_, "the printer's PrintCapabilities; - reads standard input")
         ->required();
     AddMaxSize(validate, options_);
   }
 
+  bool formatGiven_ = false;
   std::string kind_;
   std::string first_;
   std::string second_;
@@ -222,6 +223,17 @@ int Run(int argc, char** argv, Output& out, std::FILE* err) {
   return RunCommand(commandLine.options(), out, err);
 }
 
+// The status of a failure outside the files: 1, but 2 for the commands
+// whose 1 is an answer. Looks at the words as they are, needing no memory.
+int FailureStatus(int argc, char** argv) noexcept {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (word.size() > 1 && word.front() == '-') continue;
+    return word == "diff" || word == "validate" ? kUsageOrInput : kNotLoaded;
+  }
+  return kNotLoaded;
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
@@ -234,7 +246,7 @@ int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
   } catch (...) {
     Complain(err, {"ptpc: an unexpected failure"});
   }
-  return kNotLoaded;
+  return FailureStatus(argc, argv);
 }
 
 int Finish(Output& out, int status, std::FILE* err) noexcept {

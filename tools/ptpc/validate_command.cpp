@@ -185,18 +185,20 @@ std::string Line(const Finding& finding) {
   return file + ": " + finding.message;
 }
 
-Json FindingJson(const Finding& finding) {
-  Json json{{"kind", finding.kind}, {"file", std::string(LocationName(finding.file))}};
+std::string FindingJson(const Finding& finding) {
+  JsonObject json;
+  json.Add("kind", Quote(std::string(finding.kind)));
+  json.Add("file", Quote(std::string(LocationName(finding.file))));
   if (finding.notLoaded) {
-    json["line"] = finding.notLoaded->line;
-    json["column"] = finding.notLoaded->column;
-    json["reason"] = finding.notLoaded->reason;
+    json.Add("line", std::to_string(finding.notLoaded->line));
+    json.Add("column", std::to_string(finding.notLoaded->column));
+    json.Add("reason", Quote(finding.notLoaded->reason));
   } else {
-    json["path"] = finding.path;
+    json.Add("path", Quote(finding.path));
   }
-  if (!finding.capabilitiesPath.empty()) json["capabilitiesPath"] = finding.capabilitiesPath;
-  json["message"] = finding.notLoaded ? Line(finding) : finding.message;
-  return json;
+  if (!finding.capabilitiesPath.empty()) json.Add("capabilitiesPath", Quote(finding.capabilitiesPath));
+  json.Add("message", Quote(finding.notLoaded ? Line(finding) : finding.message));
+  return json.Text();
 }
 
 void WriteFindings(Output& out, Format format, const std::vector<Finding>& findings) {
@@ -210,7 +212,7 @@ void WriteFindings(Output& out, Format format, const std::vector<Finding>& findi
   out.Put('[');
   for (std::size_t k = 0; k < findings.size(); ++k) {
     if (k > 0) out.Write(",\n");
-    out.Write(Dump(FindingJson(findings[k])));
+    out.Write(FindingJson(findings[k]));
   }
   out.Write("]\n");
 }
