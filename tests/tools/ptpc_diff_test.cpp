@@ -27,14 +27,17 @@ TEST(PtpcDiff, TellsEachKindOfChange) {
       {"a code with the keywords behind it", "ticket", Feature(duplex, Option("psk:OneSided")),
        Feature(duplex, Option("psk:TwoSidedLongEdge")),
        "duplex: 0 (psk:OneSided) -> 2 (psk:TwoSidedLongEdge)\n"
-       "feature " + duplex + ": option psk:OneSided -> psk:TwoSidedLongEdge\n"},
-      {"a code that only one side set", "ticket", "", Feature("psk:PageOrientation", Option("psk:Portrait")),
+       "feature " +
+           duplex + ": option psk:OneSided -> psk:TwoSidedLongEdge\n"},
+      {"a code that only one side set", "ticket", "",
+       Feature("psk:PageOrientation", Option("psk:Portrait")),
        "orientation: 0 -> 1 (psk:Portrait)\n"
        "feature psk:PageOrientation: added (option psk:Portrait)\n"},
       {"a scored property under the chosen option", "ticket", Feature("psk:PageMediaSize", a4),
-       Feature("psk:PageMediaSize",
-               Option("psk:ISOA4", Scored("psk:MediaSizeWidth", Integer(210000)) +
-                                       Scored("psk:MediaSizeHeight", Value("xsd:decimal", "297000")))),
+       Feature(
+           "psk:PageMediaSize",
+           Option("psk:ISOA4", Scored("psk:MediaSizeWidth", Integer(210000)) +
+                                   Scored("psk:MediaSizeHeight", Value("xsd:decimal", "297000")))),
        "mediaHeight: 297000 -> 0\n"
        "feature psk:PageMediaSize: option psk:ISOA4: scored psk:MediaSizeHeight: "
        "297000 (integer) -> 297000.0 (real)\n"},
@@ -93,8 +96,8 @@ TEST(PtpcDiff, TellsEachKindOfChange) {
 TEST(PtpcDiff, PrintsTheChangesAsJsonWithPathsIntoTheRecords) {
   std::string a = Ticket("-a", Feature("ns:Gone", Option("ns:1")) +
                                    Feature("psk:PageOrientation", Option("psk:Portrait")));
-  std::string b = Ticket("-b", Feature("psk:PageOrientation", Option("psk:Landscape")) +
-                                   Feature("ns:New", ""));
+  std::string b =
+      Ticket("-b", Feature("psk:PageOrientation", Option("psk:Landscape")) + Feature("ns:New", ""));
   ToolRun run = Ptpc("diff --format json ticket " + a + " " + b);
   ASSERT_EQ(run.status, 1) << run.err;
   nlohmann::json expected = nlohmann::json::parse(R"([

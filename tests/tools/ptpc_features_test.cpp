@@ -27,17 +27,20 @@ TEST(PtpcFeatures, LaysOutColumnsByTheirWidthOnATerminal) {
     return Property("psk:DisplayName", Value("xsd:string", text));
   };
   std::string caps = Capabilities(
-      "", Feature("ns:F", Option("ns:a", named("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), "psk:AdminSettings") +
-                              Option("ns:b", named("e\xCC\x81"), "psk:DeviceSettings") +
-                              Option("ns:c", named("tab\there"))) +
-              Def("ns:Pin", Property("psf:DataType", Value("xsd:QName", "xsd:string")) +
-                                Property("psf:MinLength", Integer(4)) +
-                                Property("psf:DefaultValue", Value("xsd:string", ""))) +
-              Def("ns:Note", Property("psf:MinValue", Value("xsd:decimal", "0.5")) +
-                                 Property("psf:DefaultValue", Value("xsd:string", std::string(41, 'x')))) +
-              Feature("psk:PageMediaSize",
-                      Option("ns:Odd", named("odd") + Scored("psk:MediaSizeWidth", Integer(100001)) +
-                                           Scored("psk:MediaSizeHeight", Integer(-5000)))));
+      "",
+      Feature("ns:F",
+              Option("ns:a", named("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), "psk:AdminSettings") +
+                  Option("ns:b", named("e\xCC\x81"), "psk:DeviceSettings") +
+                  Option("ns:c", named("tab\there"))) +
+          Def("ns:Pin", Property("psf:DataType", Value("xsd:QName", "xsd:string")) +
+                            Property("psf:MinLength", Integer(4)) +
+                            Property("psf:DefaultValue", Value("xsd:string", ""))) +
+          Def("ns:Note",
+              Property("psf:MinValue", Value("xsd:decimal", "0.5")) +
+                  Property("psf:DefaultValue", Value("xsd:string", std::string(41, 'x')))) +
+          Feature("psk:PageMediaSize",
+                  Option("ns:Odd", named("odd") + Scored("psk:MediaSizeWidth", Integer(100001)) +
+                                       Scored("psk:MediaSizeHeight", Integer(-5000)))));
   ToolRun run = Ptpc("features " + caps);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -53,10 +56,11 @@ TEST(PtpcFeatures, LaysOutColumnsByTheirWidthOnATerminal) {
             "  name     display name  type        range       multiple  unit  default\n"
             "  ns:Pin                 xsd:string  length 4..                  \"\"\n"
             "  ns:Note                            0.5..                       " +
-                std::string(40, 'x') + "\xE2\x80\xA6\n"
-            "media sizes (1)\n"
-            "  name    display name  width \xC2\xB5m  height \xC2\xB5m  width mm  height mm\n"
-            "  ns:Odd  odd             100001      -5000   100.001         -5\n");
+                std::string(40, 'x') +
+                "\xE2\x80\xA6\n"
+                "media sizes (1)\n"
+                "  name    display name  width \xC2\xB5m  height \xC2\xB5m  width mm  height mm\n"
+                "  ns:Odd  odd             100001      -5000   100.001         -5\n");
 }
 
 TEST(PtpcFeatures, PrintsTheSameAsJsonLines) {
@@ -65,7 +69,8 @@ TEST(PtpcFeatures, PrintsTheSameAsJsonLines) {
                               Option("ns:a", "", "psk:AdminSettings")) +
               Def("ns:Count", Property("psf:DataType", Value("xsd:QName", "xsd:integer")) +
                                   Property("psf:MaxValue", Integer(9))));
-  ToolRun run = Ptpc("features --format json " + caps + " '" + Example("print-capabilities.xml") + "'");
+  ToolRun run =
+      Ptpc("features --format json " + caps + " '" + Example("print-capabilities.xml") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream lines(run.out);
   std::vector<nlohmann::json> records;
@@ -99,7 +104,8 @@ TEST(PtpcFeatures, GoesOnPastADocumentThatDoesNotLoad) {
   std::getline(lines, first);
   std::getline(lines, second);
   EXPECT_EQ(nlohmann::json::parse(first)["file"], broken);
-  EXPECT_EQ(nlohmann::json::parse(first)["error"].get<std::string>().rfind(broken + ":3:19: ", 0), 0u);
+  EXPECT_EQ(nlohmann::json::parse(first)["error"].get<std::string>().rfind(broken + ":3:19: ", 0),
+            0u);
   EXPECT_EQ(nlohmann::json::parse(second)["file"], "<stdin>");
 }
 

@@ -13,23 +13,22 @@ using namespace qo_test;
 // definition of each data type with the limits that type takes.
 std::string Printer() {
   return Capabilities(
-      "-caps",
-      Feature("ns:Tray", Option("ns:Upper") + Option("ns:Lower", "", "psk:AdminSettings") +
-                             Option("ns:Side", "", "psk:DeviceSettings") +
-                             Option("ns:Front", "", "psk:PrintTicketSettings") +
-                             Option("ns:Back", "", "psk:None")) +
-          Def("ns:Count", Property("psf:DataType", Value("xsd:QName", "xsd:integer")) +
-                              Property("psf:MinValue", Integer(2)) +
-                              Property("psf:MaxValue", Integer(10)) +
-                              Property("psf:Multiple", Integer(2))) +
-          Def("ns:Ratio", Property("psf:DataType", Value("xsd:QName", "xsd:decimal")) +
-                              Property("psf:MinValue", Value("xsd:decimal", "0.5")) +
-                              Property("psf:Multiple", Value("xsd:decimal", "0.25"))) +
-          Def("ns:Pin", Property("psf:DataType", Value("xsd:QName", "xsd:string")) +
-                            Property("psf:MinLength", Integer(4)) +
-                            Property("psf:MaxLength", Integer(6))) +
-          // Written without xsi:type, as some drivers do: the numbers are still read.
-          Def("ns:Untyped", Property("psf:MaxValue", "<psf:Value>5</psf:Value>")));
+      "-caps", Feature("ns:Tray", Option("ns:Upper") + Option("ns:Lower", "", "psk:AdminSettings") +
+                                      Option("ns:Side", "", "psk:DeviceSettings") +
+                                      Option("ns:Front", "", "psk:PrintTicketSettings") +
+                                      Option("ns:Back", "", "psk:None")) +
+                   Def("ns:Count", Property("psf:DataType", Value("xsd:QName", "xsd:integer")) +
+                                       Property("psf:MinValue", Integer(2)) +
+                                       Property("psf:MaxValue", Integer(10)) +
+                                       Property("psf:Multiple", Integer(2))) +
+                   Def("ns:Ratio", Property("psf:DataType", Value("xsd:QName", "xsd:decimal")) +
+                                       Property("psf:MinValue", Value("xsd:decimal", "0.5")) +
+                                       Property("psf:Multiple", Value("xsd:decimal", "0.25"))) +
+                   Def("ns:Pin", Property("psf:DataType", Value("xsd:QName", "xsd:string")) +
+                                     Property("psf:MinLength", Integer(4)) +
+                                     Property("psf:MaxLength", Integer(6))) +
+                   // Written without xsi:type, as some drivers do: the numbers are still read.
+                   Def("ns:Untyped", Property("psf:MaxValue", "<psf:Value>5</psf:Value>")));
 }
 
 struct ValidateCase {
@@ -45,14 +44,17 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
        "feature ns:Staple is not offered\n"},
       {"an option not offered", Feature("ns:Tray", Option("ns:Middle")),
        "feature ns:Tray: option ns:Middle is not offered\n"},
-      {"each constraint", Feature("ns:Tray", Option("ns:Lower") + Option("ns:Side") + Option("ns:Front")),
+      {"each constraint",
+       Feature("ns:Tray", Option("ns:Lower") + Option("ns:Side") + Option("ns:Front")),
        "feature ns:Tray: option ns:Lower is constrained (psk:AdminSettings)\n"
        "feature ns:Tray: option ns:Side is constrained (psk:DeviceSettings)\n"
        "feature ns:Tray: option ns:Front is constrained (psk:PrintTicketSettings)\n"},
       {"an option without a name", Feature("ns:Tray", Option("")), ""},
-      {"a parameter not defined", Init("ns:Other", Integer(1)), "parameter ns:Other is not defined\n"},
-      {"integers within and outside the range", Init("ns:Count", Integer(4)) +
-           Init("ns:Count", Integer(0)) + Init("ns:Count", Integer(12)) + Init("ns:Count", Integer(5)),
+      {"a parameter not defined", Init("ns:Other", Integer(1)),
+       "parameter ns:Other is not defined\n"},
+      {"integers within and outside the range",
+       Init("ns:Count", Integer(4)) + Init("ns:Count", Integer(0)) + Init("ns:Count", Integer(12)) +
+           Init("ns:Count", Integer(5)),
        "parameter ns:Count: value 0 is below the minimum 2\n"
        "parameter ns:Count: value 12 is above the maximum 10\n"
        "parameter ns:Count: value 5 is not a multiple of 2\n"},
@@ -62,15 +64,18 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
        "parameter ns:Count: value 4.0 (real) is not of type xsd:integer\n"
        "parameter ns:Count: value 4.0 (real) is not of type xsd:integer\n"
        "parameter ns:Pin: value 1234 (integer) is not of type xsd:string\n"},
-      {"decimals, an integer among them", Init("ns:Ratio", Value("xsd:decimal", "0.75")) +
-           Init("ns:Ratio", Integer(1)) + Init("ns:Ratio", Value("xsd:decimal", "0.6")) +
+      {"decimals, an integer among them",
+       Init("ns:Ratio", Value("xsd:decimal", "0.75")) + Init("ns:Ratio", Integer(1)) +
+           Init("ns:Ratio", Value("xsd:decimal", "0.6")) +
            Init("ns:Ratio", Value("xsd:decimal", "0.25")),
        "parameter ns:Ratio: value 0.6 is not a multiple of 0.25\n"
        "parameter ns:Ratio: value 0.25 is below the minimum 0.5\n"},
       {"string lengths, counted in characters",
        Init("ns:Pin", Value("xsd:string", "1234")) + Init("ns:Pin", Value("xsd:string", "123")) +
            Init("ns:Pin", Value("xsd:string", "1234567")) +
-           Init("ns:Pin", Value("xsd:string", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")),
+           Init("ns:Pin",
+                Value("xsd:string",
+                      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")),
        "parameter ns:Pin: value \"123\" (3 characters) is shorter than the minimum length 4\n"
        "parameter ns:Pin: value \"1234567\" (7 characters) is longer than the maximum length 6\n"},
       {"limits written without a type", Init("ns:Untyped", Integer(6)),
@@ -85,7 +90,8 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
     EXPECT_EQ(run.err, "");
     std::string prefix = TestFile("-ticket.xml") + ": ";
     std::string expected;
-    for (std::size_t at = 0, end; (end = c.findings.find('\n', at)) != std::string::npos; at = end + 1) {
+    for (std::size_t at = 0, end; (end = c.findings.find('\n', at)) != std::string::npos;
+         at = end + 1) {
       expected += prefix + c.findings.substr(at, end + 1 - at);
     }
     EXPECT_EQ(run.out, expected);
@@ -93,8 +99,9 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
 }
 
 TEST(PtpcValidate, PrintsTheFindingsAsJson) {
-  std::string ticket = Ticket("-ticket", Init("ns:Count", Integer(12)) +
-                                             Feature("ns:Tray", Option("ns:Upper") + Option("ns:Lower")));
+  std::string ticket =
+      Ticket("-ticket", Init("ns:Count", Integer(12)) +
+                            Feature("ns:Tray", Option("ns:Upper") + Option("ns:Lower")));
   ToolRun run = Ptpc("validate --format json " + ticket + " " + Printer());
   ASSERT_EQ(run.status, 1) << run.err;
   std::string file = TestFile("-ticket.xml");

@@ -95,7 +95,8 @@ std::size_t Columns(const std::string& text) {
 std::string Printable(const std::string& text) {
   std::string printable;
   printable.reserve(text.size());
-  ForEachCodePoint(text, [&](char32_t c) { AppendUtf8(printable, WidthOf(c) < 0 ? kReplacement : c); });
+  ForEachCodePoint(text,
+                   [&](char32_t c) { AppendUtf8(printable, WidthOf(c) < 0 ? kReplacement : c); });
   return printable;
 }
 

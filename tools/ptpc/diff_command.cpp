@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <type_traits>
 
 #include "documents.h"
 #include "keyword_sources.h"
@@ -71,9 +72,9 @@ void MarkMoves(Matching& m) {
   std::vector<std::size_t> before(matched.size(), matched.size());
   for (std::size_t k = 0; k < matched.size(); ++k) {
     std::size_t i = *m.bToA[matched[k]];
-    auto at = std::lower_bound(tails.begin(), tails.end(), i, [&](std::size_t t, std::size_t value) {
-      return *m.bToA[matched[t]] < value;
-    });
+    auto at = std::lower_bound(
+        tails.begin(), tails.end(), i,
+        [&](std::size_t t, std::size_t value) { return *m.bToA[matched[t]] < value; });
     if (at != tails.begin()) before[k] = *(at - 1);
     if (at == tails.end()) {
       tails.push_back(k);
@@ -82,7 +83,8 @@ void MarkMoves(Matching& m) {
     }
   }
   for (std::size_t j : matched) m.moved[j] = true;
-  for (std::size_t k = tails.empty() ? matched.size() : tails.back(); k < matched.size(); k = before[k]) {
+  for (std::size_t k = tails.empty() ? matched.size() : tails.back(); k < matched.size();
+       k = before[k]) {
     m.moved[matched[k]] = false;
   }
 }
@@ -261,7 +263,8 @@ class Differ {
   // same neighbours.
   template <class Item, class Contents>
   void List(const Place& a, const Place& b, const char* field, const char* label,
-            const std::vector<Item>& x, const std::vector<Item>& y, bool renames, Contents contents) {
+            const std::vector<Item>& x, const std::vector<Item>& y, bool renames,
+            Contents contents) {
     Matching m = MatchByName(x, y);
     MarkMoves(m);
     if (renames) PairRenames(m);
@@ -441,9 +444,10 @@ int Diff(const Options& options, Output& out, std::FILE* err, const std::string*
     loaded = loaded && !document.failure;
   }
   if (!loaded) return kTrouble;
-  std::vector<Change> changes = options.kind == Kind::Ticket
-                                    ? DiffDocuments<PrintTicketData>(documents[0], documents[1])
-                                    : DiffDocuments<PrintCapabilitiesData>(documents[0], documents[1]);
+  std::vector<Change> changes =
+      options.kind == Kind::Ticket
+          ? DiffDocuments<PrintTicketData>(documents[0], documents[1])
+          : DiffDocuments<PrintCapabilitiesData>(documents[0], documents[1]);
   WriteChanges(out, options.format, changes);
   if (!out.Flush()) return kTrouble;
   return changes.empty() ? kOk : kDiffer;

@@ -27,7 +27,7 @@ struct ChangeSide {
 
 struct Change {
   ChangeKind kind;
-  std::string text;  // the line for people
+  std::string text;             // the line for people
   std::optional<ChangeSide> a;  // absent when added
   std::optional<ChangeSide> b;  // absent when removed
 };

@@ -26,7 +26,7 @@ std::string Cell(const SchemaValue* value) {
   bool text = value->type == SchemaValueType::String || value->type == SchemaValueType::QName;
   if (!text) return PlainValue(*value);
   return value->text.IsEmpty() && value->type == SchemaValueType::String ? "\"\""
-                                                                          : CutCell(value->text);
+                                                                         : CutCell(value->text);
 }
 
 std::string Cell(const std::optional<CString>& text) { return text ? CutCell(*text) : ""; }
@@ -93,7 +93,9 @@ void WriteMediaSizesTable(Output& out, const std::vector<MediaSizeEntry>& sizes)
   if (!table.Empty()) table.Write(out, 2);
 }
 
-std::string OrNull(const SchemaValue* value) { return value == nullptr ? "null" : ScalarJson(*value); }
+std::string OrNull(const SchemaValue* value) {
+  return value == nullptr ? "null" : ScalarJson(*value);
+}
 std::string OrNull(const std::optional<CString>& text) { return text ? Quote(*text) : "null"; }
 
 std::string OptionJson(const SchemaOption& option) {

@@ -180,7 +180,10 @@ std::string ToJson(const SchemaParameterDef& definition) {
 }
 
 std::string ToJson(const SchemaParameterInit& parameter) {
-  return JsonObject().Add("name", Quote(parameter.name)).Add("value", ToJson(parameter.value)).Text();
+  return JsonObject()
+      .Add("name", Quote(parameter.name))
+      .Add("value", ToJson(parameter.value))
+      .Text();
 }
 
 std::string ScalarJson(const SchemaValue& value) {

@@ -38,7 +38,7 @@ constexpr CommandInfo kCommands[] = {
     {"ticket", Command::Ticket, "Print the PrintTicketData record of PrintTickets"},
     {"caps", Command::Caps, "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
     {"check", Command::Check, "Say whether documents load, and why not"},
-    {"features", Command::Features, "Show what a printer offers: features, parameters, media sizes"},
+    {"features", Command::Features, "Show what a printer offers: options, parameters, paper sizes"},
     {"diff", Command::Diff, "Show what differs between two tickets or two capabilities documents"},
     {"validate", Command::Validate, "Say whether a printer's capabilities honour a ticket"},
 };

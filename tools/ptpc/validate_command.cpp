@@ -1,8 +1,10 @@
 #include "validate_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <map>
+#include <utility>
 
 #include "documents.h"
 #include "schema_view.h"
@@ -68,11 +70,33 @@ std::string Path(const char* list, std::size_t index) {
   return std::string("/") + list + "/" + std::to_string(index);
 }
 
+// The capabilities' features, options and definitions by name: the first
+// of each name, options by their feature's name and their own.
+struct Offer {
+  std::map<CString, std::size_t> features;
+  std::map<std::pair<CString, CString>, std::pair<std::size_t, std::size_t>> options;
+  std::map<CString, std::size_t> definitions;
+
+  explicit Offer(const PrintCapabilitiesData& capabilities) {
+    for (std::size_t k = 0; k < capabilities.features.size(); ++k) {
+      const SchemaFeature& feature = capabilities.features[k];
+      features.emplace(feature.name, k);
+      for (std::size_t o = 0; o < feature.options.size(); ++o) {
+        options.emplace(std::make_pair(feature.name, feature.options[o].name),
+                        std::make_pair(k, o));
+      }
+    }
+    for (std::size_t k = 0; k < capabilities.parameterDefs.size(); ++k) {
+      definitions.emplace(capabilities.parameterDefs[k].name, k);
+    }
+  }
+};
+
 class Validator {
  public:
   Validator(const PrintTicketData& ticket, const PrintCapabilitiesData& capabilities,
             const std::string& file)
-      : ticket_(ticket), capabilities_(capabilities), file_(file) {}
+      : ticket_(ticket), capabilities_(capabilities), offer_(capabilities), file_(file) {}
 
   std::vector<Finding> Run() {
     for (std::size_t i = 0; i < ticket_.parameterInits.size(); ++i) Parameter(i);
@@ -82,49 +106,49 @@ class Validator {
 
  private:
   void Add(const char* kind, std::string path, std::string capabilitiesPath, std::string message) {
-    findings_.push_back(
-        {kind, file_, std::move(path), std::move(capabilitiesPath), std::move(message), std::nullopt});
+    findings_.push_back({kind, file_, std::move(path), std::move(capabilitiesPath),
+                         std::move(message), std::nullopt});
   }
 
   void Feature(std::size_t i) {
     const SchemaFeature& feature = ticket_.features[i];
     std::string where = "feature " + ShownName(feature.name);
-    std::vector<std::size_t> offered;
-    for (std::size_t k = 0; k < capabilities_.features.size(); ++k) {
-      if (capabilities_.features[k].name == feature.name) offered.push_back(k);
+    auto offered = offer_.features.find(feature.name);
+    if (offered == offer_.features.end()) {
+      return Add("featureNotOffered", Path("features", i), "", where + " is not offered");
     }
-    if (offered.empty()) return Add("featureNotOffered", Path("features", i), "", where + " is not offered");
     for (std::size_t o = 0; o < feature.options.size(); ++o) {
       if (feature.options[o].name.IsEmpty()) continue;  // chosen by its scored properties
-      Option(Path("features", i) + Path("options", o), where, feature.options[o].name, offered);
+      Option(Path("features", i) + Path("options", o), where, feature, feature.options[o].name,
+             offered->second);
     }
   }
 
-  void Option(const std::string& path, const std::string& where, const CString& name,
-              const std::vector<std::size_t>& offered) {
+  // An option is looked for in every feature of its feature's name.
+  void Option(const std::string& path, const std::string& where, const SchemaFeature& feature,
+              const CString& name, std::size_t firstOffered) {
     std::string option = where + ": option " + ShownName(name);
-    for (std::size_t k : offered) {
-      const auto& options = capabilities_.features[k].options;
-      for (std::size_t o = 0; o < options.size(); ++o) {
-        if (options[o].name != name) continue;
-        if (options[o].constraint == OptionConstraint::None) return;
-        return Add("optionConstrained", path, Path("features", k) + Path("options", o),
-                   option + " is constrained (" + ConstraintKeyword(options[o].constraint) + ")");
-      }
+    auto found = offer_.options.find(std::make_pair(feature.name, name));
+    if (found == offer_.options.end()) {
+      return Add("optionNotOffered", path, Path("features", firstOffered),
+                 option + " is not offered");
     }
-    Add("optionNotOffered", path, Path("features", offered.front()), option + " is not offered");
+    auto [k, o] = found->second;
+    OptionConstraint constraint = capabilities_.features[k].options[o].constraint;
+    if (constraint == OptionConstraint::None) return;
+    Add("optionConstrained", path, Path("features", k) + Path("options", o),
+        option + " is constrained (" + ConstraintKeyword(constraint) + ")");
   }
 
   void Parameter(std::size_t i) {
     const SchemaParameterInit& parameter = ticket_.parameterInits[i];
     std::string where = "parameter " + ShownName(parameter.name);
-    const auto& definitions = capabilities_.parameterDefs;
-    for (std::size_t k = 0; k < definitions.size(); ++k) {
-      if (definitions[k].name != parameter.name) continue;
-      return Value(Path("parameterInits", i) + "/value", Path("parameterDefs", k), where,
-                   parameter.value, FactsOf(definitions[k]));
+    auto found = offer_.definitions.find(parameter.name);
+    if (found == offer_.definitions.end()) {
+      return Add("parameterNotDefined", Path("parameterInits", i), "", where + " is not defined");
     }
-    Add("parameterNotDefined", Path("parameterInits", i), "", where + " is not defined");
+    Value(Path("parameterInits", i) + "/value", Path("parameterDefs", found->second), where,
+          parameter.value, FactsOf(capabilities_.parameterDefs[found->second]));
   }
 
   void Value(const std::string& path, const std::string& definition, const std::string& where,
@@ -148,13 +172,16 @@ class Validator {
       return limit == nullptr ? std::nullopt : NumberOf(*limit);
     };
     if (auto low = bound(facts.minValue); low && number < *low) {
-      Add("belowMinimum", path, definition, shown + " is below the minimum " + PlainValue(*facts.minValue));
+      Add("belowMinimum", path, definition,
+          shown + " is below the minimum " + PlainValue(*facts.minValue));
     }
     if (auto high = bound(facts.maxValue); high && number > *high) {
-      Add("aboveMaximum", path, definition, shown + " is above the maximum " + PlainValue(*facts.maxValue));
+      Add("aboveMaximum", path, definition,
+          shown + " is above the maximum " + PlainValue(*facts.maxValue));
     }
     if (auto step = bound(facts.multiple); step && *step > 0 && !IsMultiple(number, *step)) {
-      Add("notMultiple", path, definition, shown + " is not a multiple of " + PlainValue(*facts.multiple));
+      Add("notMultiple", path, definition,
+          shown + " is not a multiple of " + PlainValue(*facts.multiple));
     }
   }
 
@@ -166,15 +193,18 @@ class Validator {
       return limit == nullptr ? std::nullopt : NumberOf(*limit);
     };
     if (auto low = bound(facts.minLength); low && length < *low) {
-      Add("tooShort", path, definition, shown + "shorter than the minimum length " + PlainValue(*facts.minLength));
+      Add("tooShort", path, definition,
+          shown + "shorter than the minimum length " + PlainValue(*facts.minLength));
     }
     if (auto high = bound(facts.maxLength); high && length > *high) {
-      Add("tooLong", path, definition, shown + "longer than the maximum length " + PlainValue(*facts.maxLength));
+      Add("tooLong", path, definition,
+          shown + "longer than the maximum length " + PlainValue(*facts.maxLength));
     }
   }
 
   const PrintTicketData& ticket_;
   const PrintCapabilitiesData& capabilities_;
+  Offer offer_;
   const std::string& file_;
   std::vector<Finding> findings_;
 };
@@ -196,7 +226,8 @@ std::string FindingJson(const Finding& finding) {
   } else {
     json.Add("path", Quote(finding.path));
   }
-  if (!finding.capabilitiesPath.empty()) json.Add("capabilitiesPath", Quote(finding.capabilitiesPath));
+  if (!finding.capabilitiesPath.empty())
+    json.Add("capabilitiesPath", Quote(finding.capabilitiesPath));
   json.Add("message", Quote(finding.notLoaded ? Line(finding) : finding.message));
   return json.Text();
 }
@@ -243,7 +274,8 @@ int ValidateFiles(const Options& options, Output& out, const std::string*& curre
 
 }  // namespace
 
-std::vector<Finding> Validate(const PrintTicketData& ticket, const PrintCapabilitiesData& capabilities,
+std::vector<Finding> Validate(const PrintTicketData& ticket,
+                              const PrintCapabilitiesData& capabilities,
                               const std::string& ticketFile) {
   return Validator(ticket, capabilities, ticketFile).Run();
 }

@@ -16,9 +16,9 @@
 namespace ptpc {
 
 struct Finding {
-  const char* kind;  // "optionNotOffered", "aboveMaximum", ...
-  std::string file;  // the document it is about, as given
-  std::string path;  // in the JSON form of the ticket's record
+  const char* kind;              // "optionNotOffered", "aboveMaximum", ...
+  std::string file;              // the document it is about, as given
+  std::string path;              // in the JSON form of the ticket's record
   std::string capabilitiesPath;  // the capabilities' piece it is checked against, if any
   std::string message;           // what the line says after "FILE: "
   std::optional<LoadFailure> notLoaded;
@@ -28,7 +28,8 @@ struct Finding {
 // definition (defined, of the data type, within the range, a multiple of
 // the step, within the lengths), then each feature (offered) and each of
 // its named options (offered, not constrained).
-std::vector<Finding> Validate(const PrintTicketData& ticket, const PrintCapabilitiesData& capabilities,
+std::vector<Finding> Validate(const PrintTicketData& ticket,
+                              const PrintCapabilitiesData& capabilities,
                               const std::string& ticketFile);
 
 // Checks the ticket (the first file) against the capabilities (the second);
