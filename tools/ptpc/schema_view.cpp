@@ -208,7 +208,7 @@ const SchemaProperty* FindProperty(const std::vector<SchemaProperty>& properties
 }
 
 std::optional<CString> DisplayName(const std::vector<SchemaProperty>& properties) {
-  const SchemaProperty* property = FindProperty(properties, u"psk:DisplayName");
+  const SchemaProperty* property = FindProperty(properties, WSTR("psk:DisplayName"));
   if (property == nullptr) return std::nullopt;
   SchemaValueType type = property->value.type;
   if (type != SchemaValueType::String && type != SchemaValueType::QName) return std::nullopt;
@@ -221,14 +221,14 @@ ParameterFacts FactsOf(const SchemaParameterDef& definition) {
     const SchemaValue* ParameterFacts::*field;
   };
   static constexpr Fact kFacts[] = {
-      {u"psf:DataType", &ParameterFacts::dataType},
-      {u"psf:MinValue", &ParameterFacts::minValue},
-      {u"psf:MaxValue", &ParameterFacts::maxValue},
-      {u"psf:Multiple", &ParameterFacts::multiple},
-      {u"psf:MinLength", &ParameterFacts::minLength},
-      {u"psf:MaxLength", &ParameterFacts::maxLength},
-      {u"psf:UnitType", &ParameterFacts::unit},
-      {u"psf:DefaultValue", &ParameterFacts::defaultValue},
+      {WSTR("psf:DataType"), &ParameterFacts::dataType},
+      {WSTR("psf:MinValue"), &ParameterFacts::minValue},
+      {WSTR("psf:MaxValue"), &ParameterFacts::maxValue},
+      {WSTR("psf:Multiple"), &ParameterFacts::multiple},
+      {WSTR("psf:MinLength"), &ParameterFacts::minLength},
+      {WSTR("psf:MaxLength"), &ParameterFacts::maxLength},
+      {WSTR("psf:UnitType"), &ParameterFacts::unit},
+      {WSTR("psf:DefaultValue"), &ParameterFacts::defaultValue},
   };
   ParameterFacts facts;
   for (const auto& fact : kFacts) {

@@ -24,10 +24,10 @@ struct DataTypeRule {
 };
 
 constexpr DataTypeRule kDataTypes[] = {
-    {u"xsd:integer", true, false, false, false},
-    {u"xsd:decimal", true, true, false, false},
-    {u"xsd:string", false, false, true, false},
-    {u"xsd:QName", false, false, false, true},
+    {WSTR("xsd:integer"), true, false, false, false},
+    {WSTR("xsd:decimal"), true, true, false, false},
+    {WSTR("xsd:string"), false, false, true, false},
+    {WSTR("xsd:QName"), false, false, false, true},
 };
 
 // The rule of a definition's data type; none for a type not listed (or no
