@@ -28,7 +28,7 @@ std::string Printer() {
                                      Property("psf:MinLength", Integer(4)) +
                                      Property("psf:MaxLength", Integer(6))) +
                    // Written without xsi:type, as some drivers do: the numbers are still read.
-                   Def("ns:Untyped", Property("psf:MaxValue", "<psf:Value>5</psf:Value>")));
+                   Def("ns:Untyped", Property("psf:MaxValue", "<psf:Value>\n5</psf:Value>")));
 }
 
 struct ValidateCase {
@@ -79,7 +79,8 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
        "parameter ns:Pin: value \"123\" (3 characters) is shorter than the minimum length 4\n"
        "parameter ns:Pin: value \"1234567\" (7 characters) is longer than the maximum length 6\n"},
       {"limits written without a type", Init("ns:Untyped", Integer(6)),
-       "parameter ns:Untyped: value 6 is above the maximum 5\n"},
+       // The limit's text is quoted: its line end would end the finding's line.
+       "parameter ns:Untyped: value 6 is above the maximum \"\\n5\"\n"},
   };
   std::string printer = Printer();
   for (const auto& c : cases) {

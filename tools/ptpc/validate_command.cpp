@@ -66,6 +66,13 @@ bool IsMultiple(double value, double step) {
   return rest <= tolerance || step - rest <= tolerance;
 }
 
+// A limit as a line shows it: a number as it is, a text that stands for
+// one quoted when it holds spaces or control characters.
+std::string Limit(const SchemaValue& value) {
+  bool text = value.type == SchemaValueType::String || value.type == SchemaValueType::QName;
+  return text ? ShownName(value.text) : PlainValue(value);
+}
+
 std::string Path(const char* list, std::size_t index) {
   return std::string("/") + list + "/" + std::to_string(index);
 }
@@ -173,15 +180,15 @@ class Validator {
     };
     if (auto low = bound(facts.minValue); low && number < *low) {
       Add("belowMinimum", path, definition,
-          shown + " is below the minimum " + PlainValue(*facts.minValue));
+          shown + " is below the minimum " + Limit(*facts.minValue));
     }
     if (auto high = bound(facts.maxValue); high && number > *high) {
       Add("aboveMaximum", path, definition,
-          shown + " is above the maximum " + PlainValue(*facts.maxValue));
+          shown + " is above the maximum " + Limit(*facts.maxValue));
     }
     if (auto step = bound(facts.multiple); step && *step > 0 && !IsMultiple(number, *step)) {
       Add("notMultiple", path, definition,
-          shown + " is not a multiple of " + PlainValue(*facts.multiple));
+          shown + " is not a multiple of " + Limit(*facts.multiple));
     }
   }
 
@@ -194,11 +201,11 @@ class Validator {
     };
     if (auto low = bound(facts.minLength); low && length < *low) {
       Add("tooShort", path, definition,
-          shown + "shorter than the minimum length " + PlainValue(*facts.minLength));
+          shown + "shorter than the minimum length " + Limit(*facts.minLength));
     }
     if (auto high = bound(facts.maxLength); high && length > *high) {
       Add("tooLong", path, definition,
-          shown + "longer than the maximum length " + PlainValue(*facts.maxLength));
+          shown + "longer than the maximum length " + Limit(*facts.maxLength));
     }
   }
 
