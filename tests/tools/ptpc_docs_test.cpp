@@ -17,7 +17,7 @@ using qo_test::ReadFile;
 using qo_test::ToolRun;
 using qo_test::ToolSource;
 
-constexpr const char* kCommands[] = {"", "ticket", "caps", "check"};
+constexpr const char* kCommands[] = {"", "ticket", "caps", "check", "features", "diff", "validate"};
 
 std::set<std::string> OptionsInHelp(const std::string& command) {
   ToolRun help = Ptpc(command + " --help");
@@ -86,16 +86,26 @@ TEST(PtpcCompletion, CompletesCommandsFormatsAndFiles) {
                              "complete_words ptpc caps --format = j\n"
                              "complete_words ptpc check -q ti\n"
                              "complete_words ptpc caps --format json c\n"
-                             "complete_words ptpc frob ''\n");
+                             "complete_words ptpc frob ''\n"
+                             "complete_words ptpc diff ''\n"
+                             "complete_words ptpc diff --format = json c\n"
+                             "complete_words ptpc diff --max-size 1k caps ti\n"
+                             "complete_words ptpc validate --format j\n"
+                             "complete_words ptpc features -H c\n");
   EXPECT_EQ(out,
-            "ticket caps check\n"
+            "ticket caps check features diff validate\n"
             "caps check\n"
             "json text\n"
             "text\n"
             "json\n"
             "ticket.xml\n"
             "caps.xml\n"
-            "\n");
+            "\n"
+            "ticket caps\n"
+            "caps\n"
+            "ticket.xml\n"
+            "json\n"
+            "caps.xml\n");
 }
 
 }  // namespace

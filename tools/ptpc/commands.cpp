@@ -12,10 +12,13 @@
 #include <optional>
 #include <type_traits>
 
+#include "diff_command.h"
+#include "features_command.h"
 #include "input.h"
 #include "load_check.h"
 #include "record_json.h"
 #include "record_text.h"
+#include "validate_command.h"
 
 namespace ptpc {
 namespace {
@@ -38,8 +41,10 @@ struct Job {
   const std::string& jsonName;
 };
 
+// features names the file on each of its JSON lines, as -H does for records.
 bool JsonLines(const Options& options) {
-  return options.format == Format::Json && options.withFilename;
+  return options.format == Format::Json &&
+         (options.withFilename || options.command == Command::Features);
 }
 
 PrintTicketData* Read(IStream* stream, const Options&, std::type_identity<PrintTicketData>) {
@@ -96,14 +101,6 @@ int CheckDocument(const Job& job) {
   return kNotLoaded;
 }
 
-// What went wrong with a file. The status is set before the reason is made,
-// so that running out of memory while making it still leaves the status.
-struct Failure {
-  int status = kNotLoaded;
-  bool reasonNamesFile = false;
-  std::string reason;
-};
-
 void Describe(const std::exception_ptr& error, Failure& failure) {
   try {
     std::rethrow_exception(error);
@@ -143,12 +140,7 @@ void WriteErrorLine(const Job& job, std::string_view reason) noexcept {
 // own line, unless a record cut short holds that line already. Works on
 // with no memory to spare.
 int Report(const Job& job, const std::exception_ptr& error, bool recordBegan) noexcept {
-  Failure failure;
-  try {
-    Describe(error, failure);
-  } catch (...) {
-    failure.reason.clear();
-  }
+  Failure failure = DescribeFailure(error);
   std::string_view reason =
       failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
   if (failure.reasonNamesFile) {
@@ -171,6 +163,11 @@ int RunOne(const Job& job) noexcept {
         return PrintRecord<PrintCapabilitiesData>(job);
       case Command::Check:
         return CheckDocument(job);
+      case Command::Features:
+        return PrintFeatures(job.options, job.out, job.err, job.path, job.jsonName);
+      case Command::Diff:
+      case Command::Validate:
+        break;  // run on both files at once
     }
     return kOk;
   } catch (...) {
@@ -179,6 +176,16 @@ int RunOne(const Job& job) noexcept {
 }
 
 }  // namespace
+
+Failure DescribeFailure(const std::exception_ptr& error) noexcept {
+  Failure failure;
+  try {
+    Describe(error, failure);
+  } catch (...) {
+    failure.reason.clear();
+  }
+  return failure;
+}
 
 std::string_view LocationName(const std::string& path) noexcept {
   return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
@@ -192,6 +199,8 @@ int RunCommand(const Options& options, Output& out, std::FILE* err) {
     }
   }
   ComApartment com;
+  if (options.command == Command::Diff) return RunDiff(options, out, err);
+  if (options.command == Command::Validate) return RunValidate(options, out, err);
   int status = kOk;
   for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
     // Only JSON lines print the name as JSON; the others never look at it.

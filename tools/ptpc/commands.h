@@ -1,8 +1,9 @@
-// The three commands, run over the files they were given.
+// The commands, run over the files they were given.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
 // the usual way could read it too.
 constexpr std::uint64_t kDefaultMaxSize = 0xFFFFFFFFu;
 
-enum class Command { Ticket, Caps, Check };
+enum class Command { Ticket, Caps, Check, Features, Diff, Validate };
 enum class Format { Json, Text };
+// What diff compares: two tickets or two capabilities documents.
+enum class Kind { Ticket, Caps };
 
 struct Options {
   Command command = Command::Check;
@@ -28,6 +31,7 @@ struct Options {
   bool customPrinterOnly = false;
   bool withFilename = false;
   bool quiet = false;
+  Kind kind = Kind::Ticket;
   std::uint64_t maxSize = kDefaultMaxSize;
 };
 
@@ -35,6 +39,16 @@ struct Options {
 // The worst status wins and a file that fails does not stop the others; a
 // failed write to `out` does, and is left in `out` for the caller to report.
 int RunCommand(const Options& options, Output& out, std::FILE* err);
+
+// What went wrong with a file. The status is set before the reason is made,
+// so that running out of memory while making it still leaves the status;
+// an empty reason means out of memory.
+struct Failure {
+  int status = kNotLoaded;
+  bool reasonNamesFile = false;
+  std::string reason;
+};
+Failure DescribeFailure(const std::exception_ptr& error) noexcept;
 
 // How messages, headers and JSON lines name a file: "<stdin>" for "-".
 std::string_view LocationName(const std::string& path) noexcept;

@@ -38,11 +38,19 @@ constexpr CommandInfo kCommands[] = {
     {"ticket", Command::Ticket, "Print the PrintTicketData record of PrintTickets"},
     {"caps", Command::Caps, "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
     {"check", Command::Check, "Say whether documents load, and why not"},
+    {"features", Command::Features, "Show what a printer offers: options, parameters, paper sizes"},
+    {"diff", Command::Diff, "Show what differs between two tickets or two capabilities documents"},
+    {"validate", Command::Validate, "Say whether a printer's capabilities honour a ticket"},
 };
 
-void AddFiles(CLI::App* command, Options& options) {
-  command->add_option("FILE", options.files, "documents to read; - reads standard input")
-      ->required();
+// The index in kCommands of a command.
+constexpr std::size_t Index(Command command) {
+  std::size_t i = 0;
+  while (kCommands[i].command != command) ++i;
+  return i;
+}
+
+void AddMaxSize(CLI::App* command, Options& options) {
   command
       ->add_option("--max-size", options.maxSize,
                    "refuse a document of more than SIZE bytes before reading it "
@@ -50,6 +58,12 @@ void AddFiles(CLI::App* command, Options& options) {
       ->transform(CLI::AsSizeValue(false).description(""))
       ->check(CLI::Range(std::uint64_t{0}, kDefaultMaxSize).description(""))
       ->type_name("SIZE");
+}
+
+void AddFiles(CLI::App* command, Options& options) {
+  command->add_option("FILE", options.files, "documents to read; - reads standard input")
+      ->required();
+  AddMaxSize(command, options);
 }
 
 void AddRecordOptions(CLI::App* command, Options& options) {
@@ -63,6 +77,19 @@ void AddRecordOptions(CLI::App* command, Options& options) {
       ->check(CLI::IsMember({"json", "text"}));
   command->add_flag("-H,--with-filename", options.withFilename,
                     "name the file of each record, even of a single one");
+}
+
+// For the commands that answer people first: text unless --format says json.
+void AddAnswerFormat(CLI::App* command, Options& options, bool& given) {
+  command
+      ->add_option_function<std::string>(
+          "--format",
+          [&options, &given](const std::string& name) {
+            options.format = name == "json" ? Format::Json : Format::Text;
+            given = true;
+          },
+          "text (the default) or json")
+      ->check(CLI::IsMember({"json", "text"}));
 }
 
 // The first word that is not an option names the command; CLI11 alone would
@@ -106,14 +133,23 @@ class CommandLine {
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       commands_[i] = app_.add_subcommand(kCommands[i].name, kCommands[i].description);
     }
-    CLI::App* ticket = commands_[0];
-    CLI::App* caps = commands_[1];
-    CLI::App* check = commands_[2];
+    CLI::App* ticket = commands_[Index(Command::Ticket)];
+    CLI::App* caps = commands_[Index(Command::Caps)];
+    CLI::App* check = commands_[Index(Command::Check)];
+    CLI::App* features = commands_[Index(Command::Features)];
     for (CLI::App* command : {ticket, caps}) AddRecordOptions(command, options_);
     caps->add_flag("--custom-printer-only", options_.customPrinterOnly,
                    "read only the custom system printer block");
     check->add_flag("-q,--quiet", options_.quiet, "print only the documents that do not load");
-    for (CLI::App* command : commands_) AddFiles(command, options_);
+    for (CLI::App* command : {ticket, caps, check}) AddFiles(command, options_);
+    AddAnswerFormat(features, options_, formatGiven_);
+    features->add_flag("-H,--with-filename", options_.withFilename,
+                       "name the file even of a single document");
+    features->add_option("CAPS", options_.files, "capabilities documents; - reads standard input")
+        ->required();
+    AddMaxSize(features, options_);
+    AddDiff(commands_[Index(Command::Diff)]);
+    AddValidate(commands_[Index(Command::Validate)]);
   }
 
   // Nothing when there is a command to run; otherwise the exit status, help
@@ -134,6 +170,15 @@ class CommandLine {
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       if (commands_[i]->parsed()) options_.command = kCommands[i].command;
     }
+    if (options_.command == Command::Diff) {
+      options_.kind = kind_ == "caps" ? Kind::Caps : Kind::Ticket;
+      options_.files = {first_, second_};
+    } else if (options_.command == Command::Validate) {
+      options_.files = {first_, second_};
+    }
+    bool answers = options_.command == Command::Features || options_.command == Command::Diff ||
+                   options_.command == Command::Validate;
+    if (answers && !formatGiven_) options_.format = Format::Text;
     // A second "-" would read an empty stream and look like an empty document.
     if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
       return UsageError("standard input (-) can be read only once", err);
@@ -144,6 +189,28 @@ class CommandLine {
   const Options& options() const { return options_; }
 
  private:
+  void AddDiff(CLI::App* diff) {
+    AddAnswerFormat(diff, options_, formatGiven_);
+    diff->add_option("KIND", kind_, "ticket or caps: what both documents are")
+        ->required()
+        ->check(CLI::IsMember({"ticket", "caps"}));
+    diff->add_option("A", first_, "the document compared from; - reads standard input")->required();
+    diff->add_option("B", second_, "the document compared to; - reads standard input")->required();
+    AddMaxSize(diff, options_);
+  }
+
+  void AddValidate(CLI::App* validate) {
+    AddAnswerFormat(validate, options_, formatGiven_);
+    validate->add_option("TICKET", first_, "the PrintTicket; - reads standard input")->required();
+    validate->add_option("CAPS", second_, "the printer's PrintCapabilities; - reads standard input")
+        ->required();
+    AddMaxSize(validate, options_);
+  }
+
+  bool formatGiven_ = false;
+  std::string kind_;
+  std::string first_;
+  std::string second_;
   CLI::App app_{"Prints what QoPTPCParser reads from Print Schema documents.", "ptpc"};
   Options options_;
   CLI::App* commands_[std::size(kCommands)] = {};
@@ -154,6 +221,17 @@ int Run(int argc, char** argv, Output& out, std::FILE* err) {
   CommandLine commandLine;
   if (auto status = commandLine.Parse(argc, argv, out, err)) return *status;
   return RunCommand(commandLine.options(), out, err);
+}
+
+// The status of a failure outside the files: 1, but 2 for the commands
+// whose 1 is an answer. Looks at the words as they are, needing no memory.
+int FailureStatus(int argc, char** argv) noexcept {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (word.size() > 1 && word.front() == '-') continue;
+    return word == "diff" || word == "validate" ? kUsageOrInput : kNotLoaded;
+  }
+  return kNotLoaded;
 }
 
 }  // namespace
@@ -168,7 +246,7 @@ int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
   } catch (...) {
     Complain(err, {"ptpc: an unexpected failure"});
   }
-  return kNotLoaded;
+  return FailureStatus(argc, argv);
 }
 
 int Finish(Output& out, int status, std::FILE* err) noexcept {

@@ -198,8 +198,49 @@ TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
       {"caps text -H", {"caps", "--format", "text", "-H", caps}, 1, 0, false},
       {"check", {"check", ticket, broken}, 2, 1, false},
       {"check -q", {"check", "-q", broken, caps, ticket}, 3, 1, false},
+      {"features text", {"features", broken, caps}, 2, 1, false},
+      {"features json", {"features", "--format", "json", caps, caps}, 2, 0, true},
   };
   for (const View& view : views) SweepAllocations(view);
+}
+
+// diff and validate answer with their status, so running out of memory is
+// trouble (2) in one line, never an answer; a finding or a difference may
+// still come from the library's defaults or an element it had to leave out
+// (see above), or from a parser that could not be created. Every line begun
+// is ended.
+TEST(PtpcOutOfMemory, DiffAndValidateEndInTroubleOrAnAnswer) {
+  std::string ticket = TestData("ticket-collate-duplex.xml");
+  std::string other = TestData("ticket-copies.xml");
+  std::string caps = TestData("caps-passcode-parameter.xml");
+  std::string media = TestData("caps-media-sizes.xml");
+  const std::vector<std::string> runs[] = {
+      {"diff", "ticket", ticket, other},
+      {"diff", "--format", "json", "caps", caps, media},
+      {"validate", ticket, media},
+      {"validate", "--format", "json", other, caps},
+  };
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    auto clean = RunFailingAt(arguments, ULONG_MAX);
+    ASSERT_EQ(clean.status, 1) << clean.err;
+    for (unsigned long nth = 1; nth <= clean.allocations; ++nth) {
+      SCOPED_TRACE("allocation " + std::to_string(nth));
+      auto run = RunFailingAt(arguments, nth);
+      EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
+      std::vector<std::string> added = NewLines(run.err, clean.err);
+      ASSERT_LE(added.size(), 1u) << run.err;
+      bool outOfMemory = !added.empty() && added[0].find("out of memory") != std::string::npos;
+      if (outOfMemory) {
+        EXPECT_EQ(run.status, 2) << added[0];
+      }
+      if (run.status == 2) {
+        EXPECT_EQ(added.size(), 1u) << "trouble without a word";
+      }
+      EXPECT_LE(run.status, 2) << run.err;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "features_command.h"
+
+#include <memory>
+#include <optional>
+
+#include "columns.h"
+#include "input.h"
+#include "load_check.h"
+#include "record_json.h"
+#include "schema_view.h"
+
+namespace ptpc {
+namespace {
+
+// Longer cells (a devmode snapshot as a default) are cut, so that one value
+// does not push the table off the screen.
+constexpr std::size_t kLongCell = 40;
+
+std::string CutCell(const CString& text) {
+  if (CharacterCount(text) <= kLongCell) return Utf8(text);
+  return Utf8(FirstCharacters(text, kLongCell)) + "\u2026";
+}
+
+std::string Cell(const SchemaValue* value) {
+  if (value == nullptr) return "";
+  bool text = value->type == SchemaValueType::String || value->type == SchemaValueType::QName;
+  if (!text) return PlainValue(*value);
+  return value->text.IsEmpty() && value->type == SchemaValueType::String ? "\"\""
+                                                                         : CutCell(value->text);
+}
+
+std::string Cell(const std::optional<CString>& text) { return text ? CutCell(*text) : ""; }
+
+std::string Span(const SchemaValue* low, const SchemaValue* high) {
+  if (low == nullptr && high == nullptr) return "";
+  return Cell(low) + ".." + Cell(high);
+}
+
+std::string RangeCell(const ParameterFacts& facts) {
+  std::string values = Span(facts.minValue, facts.maxValue);
+  std::string lengths = Span(facts.minLength, facts.maxLength);
+  if (lengths.empty()) return values;
+  return values.empty() ? "length " + lengths : values + ", length " + lengths;
+}
+
+// Microns as millimetres, exactly: 215900 is 215.9, 210000 is 210.
+std::string Millimetres(std::int32_t microns) {
+  std::int64_t magnitude = microns < 0 ? -std::int64_t{microns} : microns;
+  std::string text = (microns < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+  std::string fraction = std::to_string(1000 + magnitude % 1000).substr(1);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
+void Heading(Output& out, const char* name, std::size_t count) {
+  out.Write(name);
+  out.Write(" (" + std::to_string(count) + ")\n");
+}
+
+void WriteOptionsTable(Output& out, const std::vector<SchemaFeature>& features) {
+  Heading(out, "features", features.size());
+  Table table({"feature / option", "display name", "constraint"}, {});
+  for (const auto& feature : features) {
+    table.Add({ShownName(feature.name), Cell(DisplayName(feature.properties))});
+    for (const auto& option : feature.options) {
+      std::string constraint =
+          option.constraint == OptionConstraint::None ? "" : ConstraintKeyword(option.constraint);
+      table.Add({"  " + ShownName(option.name), Cell(DisplayName(option.properties)), constraint});
+    }
+  }
+  if (!table.Empty()) table.Write(out, 2);
+}
+
+void WriteParametersTable(Output& out, const std::vector<SchemaParameterDef>& definitions) {
+  Heading(out, "parameters", definitions.size());
+  Table table({"name", "display name", "type", "range", "multiple", "unit", "default"}, {});
+  for (const auto& definition : definitions) {
+    ParameterFacts facts = FactsOf(definition);
+    table.Add({ShownName(definition.name), Cell(facts.displayName), Cell(facts.dataType),
+               RangeCell(facts), Cell(facts.multiple), Cell(facts.unit), Cell(facts.defaultValue)});
+  }
+  if (!table.Empty()) table.Write(out, 2);
+}
+
+void WriteMediaSizesTable(Output& out, const std::vector<MediaSizeEntry>& sizes) {
+  Heading(out, "media sizes", sizes.size());
+  Table table({"name", "display name", "width µm", "height µm", "width mm", "height mm"},
+              {false, false, true, true, true, true});
+  for (const auto& size : sizes) {
+    table.Add({ShownName(size.name), CutCell(size.displayName), std::to_string(size.width),
+               std::to_string(size.height), Millimetres(size.width), Millimetres(size.height)});
+  }
+  if (!table.Empty()) table.Write(out, 2);
+}
+
+std::string OrNull(const SchemaValue* value) {
+  return value == nullptr ? "null" : ScalarJson(*value);
+}
+std::string OrNull(const std::optional<CString>& text) { return text ? Quote(*text) : "null"; }
+
+std::string OptionJson(const SchemaOption& option) {
+  return JsonObject()
+      .Add("name", Quote(option.name))
+      .Add("displayName", OrNull(DisplayName(option.properties)))
+      .Add("constraint", Quote(ConstraintKeyword(option.constraint)))
+      .Text();
+}
+
+std::string FeatureJson(const SchemaFeature& feature) {
+  std::vector<std::string> options;
+  for (const auto& option : feature.options) options.push_back(OptionJson(option));
+  return JsonObject()
+      .Add("name", Quote(feature.name))
+      .Add("displayName", OrNull(DisplayName(feature.properties)))
+      .Add("options", JsonArray(options))
+      .Text();
+}
+
+std::string ParameterJson(const SchemaParameterDef& definition) {
+  ParameterFacts facts = FactsOf(definition);
+  return JsonObject()
+      .Add("name", Quote(definition.name))
+      .Add("displayName", OrNull(facts.displayName))
+      .Add("dataType", OrNull(facts.dataType))
+      .Add("minValue", OrNull(facts.minValue))
+      .Add("maxValue", OrNull(facts.maxValue))
+      .Add("multiple", OrNull(facts.multiple))
+      .Add("minLength", OrNull(facts.minLength))
+      .Add("maxLength", OrNull(facts.maxLength))
+      .Add("unit", OrNull(facts.unit))
+      .Add("default", OrNull(facts.defaultValue))
+      .Text();
+}
+
+std::string MediaSizeJson(const MediaSizeEntry& size) {
+  return JsonObject()
+      .Add("name", Quote(size.name))
+      .Add("displayName", Quote(size.displayName))
+      .Add("width", std::to_string(size.width))
+      .Add("height", std::to_string(size.height))
+      .Add("widthMm", Millimetres(size.width))
+      .Add("heightMm", Millimetres(size.height))
+      .Text();
+}
+
+// Each item's JSON, written as it is made.
+template <class Item, class ToText>
+void WriteList(Output& out, const std::vector<Item>& items, ToText toText) {
+  out.Put('[');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.Put(',');
+    out.Write(toText(items[i]));
+  }
+  out.Put(']');
+}
+
+}  // namespace
+
+void WriteFeaturesText(Output& out, const PrintCapabilitiesData& capabilities) {
+  WriteOptionsTable(out, capabilities.features);
+  WriteParametersTable(out, capabilities.parameterDefs);
+  WriteMediaSizesTable(out, capabilities.mediaSizes);
+}
+
+void WriteFeaturesJson(Output& out, const std::string& jsonName,
+                       const PrintCapabilitiesData& capabilities) {
+  out.Write("{\"file\":");
+  out.Write(jsonName);
+  out.Write(",\"features\":");
+  WriteList(out, capabilities.features, FeatureJson);
+  out.Write(",\"parameters\":");
+  WriteList(out, capabilities.parameterDefs, ParameterJson);
+  out.Write(",\"mediaSizes\":");
+  WriteList(out, capabilities.mediaSizes, MediaSizeJson);
+  out.Put('}');
+}
+
+int PrintFeatures(const Options& options, Output& out, std::FILE* err, const std::string& path,
+                  const std::string& jsonName) {
+  IStreamPtr stream = ReadDocument(path, options.maxSize);
+  if (auto failure = CheckLoads(stream)) {
+    std::string line = FailureLine(std::string(LocationName(path)), *failure);
+    Complain(err, {line});
+    if (options.format == Format::Json) {
+      out.Write("{\"file\":" + jsonName + ",\"error\":" + JsonStringOfAnyBytes(line) + "}\n");
+    }
+    return kNotLoaded;
+  }
+  std::unique_ptr<PrintCapabilitiesData> capabilities(getPrintCapabilities(stream, false));
+  if (options.format == Format::Json) {
+    WriteFeaturesJson(out, jsonName, *capabilities);
+    out.Put('\n');
+    return kOk;
+  }
+  if (options.withFilename || options.files.size() > 1) {
+    out.Write("== ");
+    out.Write(LocationName(path));
+    out.Put('\n');
+  }
+  WriteFeaturesText(out, *capabilities);
+  return kOk;
+}
+
+}  // namespace ptpc

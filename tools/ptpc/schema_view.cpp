@@ -1,0 +1,276 @@
+#include "schema_view.h"
+
+#include <qo_utf8.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
+#include "record_json.h"
+
+namespace ptpc {
+namespace {
+
+constexpr int kLongText = 60;
+
+constexpr const char* kConstraintKeywords[] = {"psk:None", "psk:PrintTicketSettings",
+                                               "psk:AdminSettings", "psk:DeviceSettings"};
+
+bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsLowSurrogate(WCHAR unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+// The units of the text's first `characters` characters.
+int UnitsOfCharacters(const CString& text, std::size_t characters) {
+  int i = 0;
+  for (std::size_t n = 0; n < characters && i < text.GetLength(); ++n) {
+    bool pair = IsHighSurrogate(text[i]) && i + 1 < text.GetLength() && IsLowSurrogate(text[i + 1]);
+    i += pair ? 2 : 1;
+  }
+  return i;
+}
+
+bool NeedsQuotes(const CString& name) {
+  if (name.IsEmpty()) return true;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    WCHAR unit = name[i];
+    if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit < 0xA0) || unit == ' ') return true;
+  }
+  return false;
+}
+
+template <class Item>
+std::string ListJson(const std::vector<Item>& items) {
+  std::vector<std::string> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(ToJson(item));
+  return JsonArray(texts);
+}
+
+}  // namespace
+
+std::string Utf8(const CString& text) { return QoUtf8FromCString(text); }
+
+std::string ShownName(const CString& name) {
+  return NeedsQuotes(name) ? JsonString(Utf8(name)) : Utf8(name);
+}
+
+std::string ShownText(const CString& text, const char* kind, bool count) {
+  std::size_t characters = CharacterCount(text);
+  bool cut = characters > static_cast<std::size_t>(kLongText);
+  std::string quoted = JsonString(Utf8(cut ? FirstCharacters(text, kLongText) : text));
+  std::string note = kind == nullptr ? "" : kind;
+  if (cut) quoted.insert(quoted.size() - 1, "\u2026");
+  if (cut || count) {
+    note += (note.empty() ? "" : ", ") + std::to_string(characters) +
+            (characters == 1 ? " character" : " characters");
+  }
+  return note.empty() ? quoted : quoted + " (" + note + ")";
+}
+
+std::string ShownReal(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return JsonNumber(value);
+}
+
+std::string ShownValue(const SchemaValue& value) {
+  switch (value.type) {
+    case SchemaValueType::Integer:
+      return std::to_string(value.integer) + " (integer)";
+    case SchemaValueType::Real:
+      return ShownReal(value.real) + " (real)";
+    case SchemaValueType::QName:
+      return ShownName(value.text) + " (QName)";
+    case SchemaValueType::String:
+      break;
+  }
+  return ShownText(value.text, "string");
+}
+
+std::string PlainValue(const SchemaValue& value) {
+  switch (value.type) {
+    case SchemaValueType::Integer:
+      return std::to_string(value.integer);
+    case SchemaValueType::Real:
+      return ShownReal(value.real);
+    case SchemaValueType::QName:
+    case SchemaValueType::String:
+      break;
+  }
+  return Utf8(value.text);
+}
+
+std::string ConstraintKeyword(OptionConstraint constraint) {
+  auto index = static_cast<std::size_t>(constraint);
+  if (index < std::size(kConstraintKeywords)) return kConstraintKeywords[index];
+  return std::to_string(static_cast<std::int32_t>(constraint));
+}
+
+JsonObject& JsonObject::Add(const char* key, const std::string& value) {
+  text_ += text_.empty() ? "{\"" : ",\"";
+  text_ += key;
+  text_ += "\":";
+  text_ += value;
+  return *this;
+}
+
+std::string JsonArray(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += ',';
+    text += items[i];
+  }
+  return text + "]";
+}
+
+std::string Quote(const std::string& text) { return JsonStringOfAnyBytes(text); }
+std::string Quote(const CString& text) { return JsonString(Utf8(text)); }
+
+std::string RealJson(double value) {
+  if (std::isnan(value)) return "\"NaN\"";
+  if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  return JsonNumber(value);
+}
+
+std::string ToJson(const SchemaValue& value) {
+  return JsonObject()
+      .Add("type", std::to_string(static_cast<std::int32_t>(value.type)))
+      .Add("text", Quote(value.text))
+      .Add("integer", std::to_string(value.integer))
+      .Add("real", RealJson(value.real))
+      .Text();
+}
+
+std::string ToJson(const SchemaProperty& property) {
+  return JsonObject()
+      .Add("name", Quote(property.name))
+      .Add("value", ToJson(property.value))
+      .Add("properties", ListJson(property.properties))
+      .Text();
+}
+
+std::string ToJson(const SchemaScoredProperty& scored) {
+  return JsonObject().Add("name", Quote(scored.name)).Add("value", ToJson(scored.value)).Text();
+}
+
+std::string ToJson(const SchemaOption& option) {
+  return JsonObject()
+      .Add("name", Quote(option.name))
+      .Add("constraint", std::to_string(static_cast<std::int32_t>(option.constraint)))
+      .Add("scoredProperties", ListJson(option.scoredProperties))
+      .Add("properties", ListJson(option.properties))
+      .Text();
+}
+
+std::string ToJson(const SchemaFeature& feature) {
+  return JsonObject()
+      .Add("name", Quote(feature.name))
+      .Add("properties", ListJson(feature.properties))
+      .Add("options", ListJson(feature.options))
+      .Text();
+}
+
+std::string ToJson(const SchemaParameterDef& definition) {
+  return JsonObject()
+      .Add("name", Quote(definition.name))
+      .Add("value", ToJson(definition.value))
+      .Add("properties", ListJson(definition.properties))
+      .Add("options", ListJson(definition.options))
+      .Text();
+}
+
+std::string ToJson(const SchemaParameterInit& parameter) {
+  return JsonObject()
+      .Add("name", Quote(parameter.name))
+      .Add("value", ToJson(parameter.value))
+      .Text();
+}
+
+std::string ScalarJson(const SchemaValue& value) {
+  switch (value.type) {
+    case SchemaValueType::Integer:
+      return std::to_string(value.integer);
+    case SchemaValueType::Real:
+      return RealJson(value.real);
+    case SchemaValueType::QName:
+    case SchemaValueType::String:
+      break;
+  }
+  return Quote(value.text);
+}
+
+const SchemaProperty* FindProperty(const std::vector<SchemaProperty>& properties,
+                                   const WCHAR* name) {
+  for (const auto& property : properties) {
+    if (property.name == name) return &property;
+  }
+  return nullptr;
+}
+
+std::optional<CString> DisplayName(const std::vector<SchemaProperty>& properties) {
+  const SchemaProperty* property = FindProperty(properties, WSTR("psk:DisplayName"));
+  if (property == nullptr) return std::nullopt;
+  SchemaValueType type = property->value.type;
+  if (type != SchemaValueType::String && type != SchemaValueType::QName) return std::nullopt;
+  return property->value.text;
+}
+
+ParameterFacts FactsOf(const SchemaParameterDef& definition) {
+  struct Fact {
+    const WCHAR* name;
+    const SchemaValue* ParameterFacts::*field;
+  };
+  static constexpr Fact kFacts[] = {
+      {WSTR("psf:DataType"), &ParameterFacts::dataType},
+      {WSTR("psf:MinValue"), &ParameterFacts::minValue},
+      {WSTR("psf:MaxValue"), &ParameterFacts::maxValue},
+      {WSTR("psf:Multiple"), &ParameterFacts::multiple},
+      {WSTR("psf:MinLength"), &ParameterFacts::minLength},
+      {WSTR("psf:MaxLength"), &ParameterFacts::maxLength},
+      {WSTR("psf:UnitType"), &ParameterFacts::unit},
+      {WSTR("psf:DefaultValue"), &ParameterFacts::defaultValue},
+  };
+  ParameterFacts facts;
+  for (const auto& fact : kFacts) {
+    if (const SchemaProperty* property = FindProperty(definition.properties, fact.name)) {
+      facts.*fact.field = &property->value;
+    }
+  }
+  facts.displayName = DisplayName(definition.properties);
+  return facts;
+}
+
+std::optional<double> NumberOf(const SchemaValue& value) {
+  switch (value.type) {
+    case SchemaValueType::Integer:
+      return value.integer;
+    case SchemaValueType::Real:
+      return value.real;
+    case SchemaValueType::QName:
+      return std::nullopt;
+    case SchemaValueType::String:
+      break;
+  }
+  CString trimmed = value.text;
+  std::string text = Utf8(trimmed.Trim());
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double number = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return number;
+}
+
+CString FirstCharacters(const CString& text, std::size_t count) {
+  return text.Left(UnitsOfCharacters(text, count));
+}
+
+std::size_t CharacterCount(const CString& text) {
+  std::size_t characters = 0;
+  for (int i = 0; i < text.GetLength(); ++characters) {
+    bool pair = IsHighSurrogate(text[i]) && i + 1 < text.GetLength() && IsLowSurrogate(text[i + 1]);
+    i += pair ? 2 : 1;
+  }
+  return characters;
+}
+
+}  // namespace ptpc

@@ -1,0 +1,94 @@
+// What features, diff and validate share about the records: how a value,
+// a name or a constraint reads for a person, the JSON form of one piece of
+// a record, the facts a parameter definition states through its properties.
+#pragma once
+
+#include <QoPTPCParser.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ptpc {
+
+// JSON text is built as text: a JSON library's values allocate while they
+// are destroyed, which a failed allocation turns into std::terminate.
+class JsonObject {
+ public:
+  // `value` is JSON text already.
+  JsonObject& Add(const char* key, const std::string& value);
+  std::string Text() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+std::string JsonArray(const std::vector<std::string>& items);
+// Text as a JSON string; bytes that are not UTF-8 become U+FFFD.
+std::string Quote(const std::string& text);
+std::string Quote(const CString& text);
+// The number, or the string "NaN", "Infinity", "-Infinity".
+std::string RealJson(double value);
+
+std::string Utf8(const CString& text);
+
+// A keyword as it reads in a line: as written, unless it is empty or holds
+// characters a terminal would act on, when it is a JSON string.
+std::string ShownName(const CString& name);
+// Quoted, escaped, and cut after 60 characters (never inside one) with the
+// length beside it, as the text view of the records shows long texts.
+// `kind`, when given, goes in the same parentheses: "\"ab…\" (string, 61 characters)";
+// `count` tells the length of a text that is not cut too.
+std::string ShownText(const CString& text, const char* kind = nullptr, bool count = false);
+// "2 (integer)", "0.5 (real)", "psk:ISOA4 (QName)", "\"abc\" (string)".
+std::string ShownValue(const SchemaValue& value);
+// The value alone, for a table cell: "2", "0.5", "psk:ISOA4", "abc".
+std::string PlainValue(const SchemaValue& value);
+// A real as JSON writes it, or NaN, Infinity, -Infinity.
+std::string ShownReal(double value);
+
+// "psk:None", "psk:PrintTicketSettings", ... ; the number for any other.
+std::string ConstraintKeyword(OptionConstraint constraint);
+
+// The JSON form of the records (the one `ptpc ticket` and `ptpc caps`
+// print), for one piece of a record.
+std::string ToJson(const SchemaValue& value);
+std::string ToJson(const SchemaProperty& property);
+std::string ToJson(const SchemaScoredProperty& scored);
+std::string ToJson(const SchemaOption& option);
+std::string ToJson(const SchemaFeature& feature);
+std::string ToJson(const SchemaParameterDef& definition);
+std::string ToJson(const SchemaParameterInit& parameter);
+// A value as a JSON scalar: a number for Integer and Real (a string when
+// not finite), the text for String and QName.
+std::string ScalarJson(const SchemaValue& value);
+
+// The first property of that name, or null.
+const SchemaProperty* FindProperty(const std::vector<SchemaProperty>& properties,
+                                   const WCHAR* name);
+// The text of a psk:DisplayName property among them, when one gives text.
+std::optional<CString> DisplayName(const std::vector<SchemaProperty>& properties);
+
+// What a psf:ParameterDef says of the values it allows; each a property's
+// value, or null when the definition has no such property.
+struct ParameterFacts {
+  const SchemaValue* dataType = nullptr;
+  const SchemaValue* minValue = nullptr;
+  const SchemaValue* maxValue = nullptr;
+  const SchemaValue* multiple = nullptr;
+  const SchemaValue* minLength = nullptr;
+  const SchemaValue* maxLength = nullptr;
+  const SchemaValue* unit = nullptr;
+  const SchemaValue* defaultValue = nullptr;
+  std::optional<CString> displayName;
+};
+ParameterFacts FactsOf(const SchemaParameterDef& definition);
+
+// The number a value stands for: Integer and Real as read, a String whose
+// whole text is a number (a document that gives no xsi:type); else none.
+std::optional<double> NumberOf(const SchemaValue& value);
+// Characters of the text, a surrogate pair counting once.
+std::size_t CharacterCount(const CString& text);
+// The text's first `count` characters.
+CString FirstCharacters(const CString& text, std::size_t count);
+
+}  // namespace ptpc
