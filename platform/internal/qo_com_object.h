@@ -9,7 +9,6 @@
 
 #include <oaidl.h>
 #include <qo_failpoint.h>
-
 #include <qo_memory.h>
 
 namespace qo {
