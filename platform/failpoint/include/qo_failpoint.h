@@ -68,16 +68,24 @@ extern "C" QO_PLATFORM_API unsigned long QoFailFired(QoFailOp op);
 // "IXMLDOMNode::hasChildNodes" and so on; null for an operation out of range.
 extern "C" QO_PLATFORM_API const char* QoFailOpName(QoFailOp op);
 
-// Live objects created by the stand-in (COM objects of every kind) and live
-// BSTRs, over all threads.
+// Live objects created by the stand-in (COM objects of every kind; the
+// nodes, lists and maps of a loaded document count through the document that
+// they hold) and live BSTRs, over all threads. Counting starts with the
+// first call of either, so that a process that never asks pays nothing more
+// than a load and a branch per object; what was made before then is never
+// counted, in either direction.
 extern "C" QO_PLATFORM_API long QoLiveObjects();
 extern "C" QO_PLATFORM_API long QoLiveBstrs();
 
 // For the stand-in's own objects.
 extern "C" QO_PLATFORM_API std::atomic<int> qoFailArmedThreads;
 extern "C" QO_PLATFORM_API QoFailResult QoFailEvaluate(QoFailOp op);
+extern "C" QO_PLATFORM_API std::atomic<bool> qoLiveCounting;
 extern "C" QO_PLATFORM_API void QoCountObject(int delta);
 extern "C" QO_PLATFORM_API void QoCountBstr(int delta);
+
+// Whether objects and BSTRs made now are to be counted.
+inline bool QoLiveCounting() { return qoLiveCounting.load(std::memory_order_relaxed); }
 
 inline QoFailResult QoFailPoint(QoFailOp op) {
   if (__builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) == 0, 1)) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 std::atomic<int> qoFailArmedThreads{0};
+std::atomic<bool> qoLiveCounting{false};
 
 namespace {
 
@@ -227,6 +228,12 @@ void QoCountObject(int delta) { Count(&ThreadCounts::objects, delta); }
 
 void QoCountBstr(int delta) { Count(&ThreadCounts::bstrs, delta); }
 
-long QoLiveObjects() { return Total(&ThreadCounts::objects); }
+long QoLiveObjects() {
+  qoLiveCounting.store(true, std::memory_order_relaxed);
+  return Total(&ThreadCounts::objects);
+}
 
-long QoLiveBstrs() { return Total(&ThreadCounts::bstrs); }
+long QoLiveBstrs() {
+  qoLiveCounting.store(true, std::memory_order_relaxed);
+  return Total(&ThreadCounts::bstrs);
+}

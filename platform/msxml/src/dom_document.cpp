@@ -41,15 +41,13 @@ const DomDocument::Property DomDocument::kProperties[] = {
     {u"SelectionNamespaces", &DomDocument::SetSelectionNamespaces, &DomDocument::GetSelectionNamespaces},
 };
 
-void Tree::AddUser() {
-  if (users_.fetch_add(1, std::memory_order_relaxed) != 0) return;
+void Tree::HoldOwner() {
   // The first user comes from the document itself, which its caller holds.
   owner_->AddRef();
   AddRef();
 }
 
-void Tree::ReleaseUser() {
-  if (users_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void Tree::ReleaseOwner() {
   // Releasing the tree may free it; the document is released after it.
   DomDocument* owner = owner_;
   Release();
@@ -108,7 +106,6 @@ HRESULT DomDocument::Select(std::u16string_view query, const Node& context, Node
                             std::u16string& reason) {
   *found = nullptr;
   try {
-    std::lock_guard<std::mutex> lock(selectionMutex_);
     const Path* path = CompiledPath(query, reason);
     if (path == nullptr) return E_FAIL;
     *found = SelectFirst(context, *path);
@@ -119,35 +116,33 @@ HRESULT DomDocument::Select(std::u16string_view query, const Node& context, Node
 }
 
 HRESULT DomDocument::get_documentElement(IXMLDOMElement** root) {
-  if (root != nullptr) *root = nullptr;
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::DocDocumentElement, errors_, IID_IXMLDOMDocument, &hr)) return hr;
-  if (root == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument, QoFailOp::DocDocumentElement}, root); hr != S_OK) {
+    return hr;
+  }
   Node* element = tree_ ? tree_->Root() : nullptr;
   if (element == nullptr) return S_FALSE;
   return WrapElement(View().At(element), root);
 }
 
 HRESULT DomDocument::get_parseError(IXMLDOMParseError** error) {
-  if (error == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument}, error); hr != S_OK) return hr;
   return NewParseError(parseError_, error);
 }
 
 HRESULT DomDocument::get_async(VARIANT_BOOL* async) {
-  if (async == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument}, async); hr != S_OK) return hr;
   *async = async_;
   return S_OK;
 }
 
 HRESULT DomDocument::put_async(VARIANT_BOOL async) {
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::DocPutAsync, errors_, IID_IXMLDOMDocument, &hr)) return hr;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument, QoFailOp::DocPutAsync}); hr != S_OK) return hr;
   async_ = async;
   return S_OK;
 }
 
 HRESULT DomDocument::get_preserveWhiteSpace(VARIANT_BOOL* preserve) {
-  if (preserve == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument}, preserve); hr != S_OK) return hr;
   *preserve = preserveWhiteSpace_;
   return S_OK;
 }
@@ -169,10 +164,7 @@ HRESULT DomDocument::Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded) {
 }
 
 HRESULT DomDocument::load(VARIANT source, VARIANT_BOOL* loaded) {
-  if (loaded != nullptr) *loaded = VARIANT_FALSE;
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::DocLoad, errors_, IID_IXMLDOMDocument, &hr)) return hr;
-  if (loaded == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument, QoFailOp::DocLoad}, loaded); hr != S_OK) return hr;
   IUnknown* unknown = source.vt == VT_UNKNOWN    ? source.punkVal
                       : source.vt == VT_DISPATCH ? source.pdispVal
                                                  : nullptr;
@@ -187,8 +179,7 @@ HRESULT DomDocument::load(VARIANT source, VARIANT_BOOL* loaded) {
 }
 
 HRESULT DomDocument::loadXML(BSTR xml, VARIANT_BOOL* loaded) {
-  if (loaded == nullptr) return E_INVALIDARG;
-  *loaded = VARIANT_FALSE;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument}, loaded); hr != S_OK) return hr;
   return Parse([&](const ParseOptions& options) { return ParseText(ViewOf(xml), options); }, loaded);
 }
 
@@ -206,8 +197,7 @@ HRESULT DomDocument::Parse(Parser&& parser, VARIANT_BOOL* loaded) {
 }
 
 HRESULT DomDocument::setProperty(BSTR name, VARIANT value) {
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::DocSetProperty, errors_, IID_IXMLDOMDocument2, &hr)) return hr;
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument2, QoFailOp::DocSetProperty}); hr != S_OK) return hr;
   const Property* property = FindProperty(name);
   if (property == nullptr) {
     return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"The property is not supported.");
@@ -219,8 +209,7 @@ HRESULT DomDocument::setProperty(BSTR name, VARIANT value) {
 }
 
 HRESULT DomDocument::getProperty(BSTR name, VARIANT* value) {
-  if (value == nullptr) return E_INVALIDARG;
-  VariantInit(value);
+  if (HRESULT hr = Enter({errors_, IID_IXMLDOMDocument2}, value); hr != S_OK) return hr;
   const Property* property = FindProperty(name);
   if (property == nullptr) {
     return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, u"The property is not supported.");
@@ -238,7 +227,6 @@ HRESULT DomDocument::SetSelectionLanguage(std::u16string_view value) {
 HRESULT DomDocument::SetSelectionNamespaces(std::u16string_view value) {
   std::u16string reason;
   try {
-    std::lock_guard<std::mutex> lock(selectionMutex_);
     NamespaceBindings bindings;
     if (!bindings.Parse(value, reason)) {
       return PostError(errors_, IID_IXMLDOMDocument2, E_INVALIDARG, reason);
@@ -256,7 +244,6 @@ HRESULT DomDocument::SetSelectionNamespaces(std::u16string_view value) {
 HRESULT DomDocument::GetSelectionLanguage(VARIANT* value) { return MakeBstrVariant(u"XPath", value); }
 
 HRESULT DomDocument::GetSelectionNamespaces(VARIANT* value) {
-  std::lock_guard<std::mutex> lock(selectionMutex_);
   return MakeBstrVariant(selectionNamespaces_, value);
 }
 

@@ -1,10 +1,12 @@
 // The DOMDocument60 object: the document node of its current tree, the
-// load methods and the selection properties.
+// load methods and the selection properties. One thread at a time uses a
+// document and the objects that it handed out, as its threading model has
+// it; the document's own count and its trees' are atomic, so that the last
+// reference may go on any thread.
 #pragma once
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "dom_node.h"
@@ -57,8 +59,7 @@ class DomDocument final : public ComObject<DomDocument>,
   template <class Parser>
   HRESULT Parse(Parser&& parser, VARIANT_BOOL* loaded);
   HRESULT Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded);
-  // The compiled form of a query, or null with a reason; under
-  // selectionMutex_.
+  // The compiled form of a query, or null with a reason.
   const Path* CompiledPath(std::u16string_view query, std::u16string& reason);
   void ForgetPaths();
   HRESULT SetSelectionLanguage(std::u16string_view value);
@@ -74,8 +75,6 @@ class DomDocument final : public ComObject<DomDocument>,
   VARIANT_BOOL async_ = VARIANT_TRUE;
   VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
   ParseError parseError_;
-  // Nodes of one document may be used from several threads at once.
-  std::mutex selectionMutex_;
   std::u16string selectionNamespaces_;
   NamespaceBindings bindings_;
   std::map<std::u16string, Path, std::less<>> paths_;

@@ -7,12 +7,12 @@
 namespace qo::dom {
 namespace {
 
-// The state of every node object other than the document: the node and the
-// hold that keeps its tree and its document alive.
+// The state of every node object other than the document: the node, in
+// the tree that the object holds.
 template <class Interface, class Derived>
-class NodeObject : public ComObject<Derived>, public NodeMethods<Interface, Derived> {
+class NodeObject : public TreeObject<Derived>, public NodeMethods<Interface, Derived> {
  public:
-  explicit NodeObject(const NodeView& view) : tree_(view.tree), node_(view.node) {}
+  NodeObject(Tree* tree, Node* node) : TreeObject<Derived>(tree), node_(node) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     return QueryNode(static_cast<Derived*>(this), riid, object);
@@ -20,10 +20,9 @@ class NodeObject : public ComObject<Derived>, public NodeMethods<Interface, Deri
   ULONG STDMETHODCALLTYPE AddRef() override { return this->AddRefImpl(); }
   ULONG STDMETHODCALLTYPE Release() override { return this->ReleaseImpl(); }
 
-  NodeView View() const { return {tree_->owner(), tree_.get(), node_}; }
+  NodeView View() const { return {this->tree()->owner(), this->tree(), node_}; }
 
  protected:
-  TreeUse tree_;
   Node* node_;
 };
 
@@ -49,12 +48,11 @@ class DomElement final : public NodeObject<IXMLDOMElement, DomElement> {
   };
 
   HRESULT STDMETHODCALLTYPE get_tagName(BSTR* name) override {
-    if (name == nullptr) return E_INVALIDARG;
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMElement}, name); hr != S_OK) return hr;
     return MakeBstr(node_->name->Qualified(), name);
   }
   HRESULT STDMETHODCALLTYPE getAttribute(BSTR name, VARIANT* value) override {
-    if (value == nullptr) return E_INVALIDARG;
-    VariantInit(value);
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMElement}, value); hr != S_OK) return hr;
     const Node* attribute = FindAttribute(*node_, ViewOf(name));
     if (attribute == nullptr) {
       value->vt = VT_NULL;
@@ -75,14 +73,13 @@ class DomAttribute final : public NodeObject<IXMLDOMAttribute, DomAttribute> {
   };
 
   HRESULT STDMETHODCALLTYPE get_name(BSTR* name) override {
-    if (name == nullptr) return E_INVALIDARG;
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMAttribute}, name); hr != S_OK) return hr;
     return MakeBstr(node_->name->Qualified(), name);
   }
   HRESULT STDMETHODCALLTYPE get_value(VARIANT* value) override {
-    if (value != nullptr) VariantInit(value);
-    HRESULT hr;
-    if (FailPointFired(QoFailOp::AttributeValue, errors_, IID_IXMLDOMAttribute, &hr)) return hr;
-    if (value == nullptr) return E_INVALIDARG;
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMAttribute, QoFailOp::AttributeValue}, value); hr != S_OK) {
+      return hr;
+    }
     return MakeBstrVariant(node_->Text(), value);
   }
 };
@@ -136,16 +133,10 @@ HRESULT WrapOrNone(const NodeView& view, Node* target, IXMLDOMNode** out) {
   return WrapNode(view.At(target), out);
 }
 
-// Writes a null out value; false when the pointer itself is null.
-template <class T>
-bool Clear(T** out) {
-  if (out == nullptr) return false;
-  *out = nullptr;
-  return true;
-}
-
-HRESULT NameResult(const Node& node, std::u16string_view (Name::*part)() const, BSTR* out) {
-  if (!Clear(out)) return E_INVALIDARG;
+HRESULT NameResult(const NodeView& view, ErrorSupport& errors, std::u16string_view (Name::*part)() const,
+                   BSTR* out) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, out); hr != S_OK) return hr;
+  const Node& node = *view.node;
   if (!IsNamed(node)) return S_FALSE;
   std::u16string_view component = (node.name->*part)();
   if (component.empty()) return S_FALSE;
@@ -155,23 +146,22 @@ HRESULT NameResult(const Node& node, std::u16string_view (Name::*part)() const, 
 }  // namespace
 
 HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out) {
-  *out = nullptr;
   switch (view.node->type) {
     case NODE_DOCUMENT:
       *out = view.document->AsNode();
       (*out)->AddRef();
       return S_OK;
     case NODE_ELEMENT:
-      return NewObject<DomElement>(view, out);
+      return DomElement::Make(view.tree, out, view.node);
     case NODE_ATTRIBUTE:
-      return NewObject<DomAttribute>(view, out);
+      return DomAttribute::Make(view.tree, out, view.node);
     default:
-      return NewObject<DomPlainNode>(view, out);
+      return DomPlainNode::Make(view.tree, out, view.node);
   }
 }
 
 HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
-  return NewObject<DomElement>(view, out);
+  return DomElement::Make(view.tree, out, view.node);
 }
 
 Node* FindAttribute(const Node& element, std::u16string_view name) {
@@ -185,18 +175,12 @@ Node* FindAttribute(const Node& element, std::u16string_view name) {
 namespace node_ops {
 
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name) {
-  Clear(name);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeNodeName, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (name == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeNodeName}, name); hr != S_OK) return hr;
   return MakeBstr(NameOf(*view.node), name);
 }
 
 HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value) {
-  if (value != nullptr) VariantInit(value);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeNodeValue, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (value == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeNodeValue}, value); hr != S_OK) return hr;
   if (!HasValue(*view.node)) {
     value->vt = VT_NULL;
     return S_FALSE;
@@ -204,79 +188,71 @@ HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value) {
   return MakeBstrVariant(view.node->Text(), value);
 }
 
-HRESULT NodeType(const NodeView& view, DOMNodeType* type) {
-  if (type == nullptr) return E_INVALIDARG;
+HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, type); hr != S_OK) return hr;
   *type = view.node->Type();
   return S_OK;
 }
 
-HRESULT ParentNode(const NodeView& view, IXMLDOMNode** parent) {
-  if (!Clear(parent)) return E_INVALIDARG;
+HRESULT ParentNode(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** parent) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, parent); hr != S_OK) return hr;
   return WrapOrNone(view, view.node->parent, parent);
 }
 
 HRESULT ChildNodes(const NodeView& view, ErrorSupport& errors, IXMLDOMNodeList** children) {
-  Clear(children);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeChildNodes, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (children == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeChildNodes}, children); hr != S_OK) return hr;
   return NewChildList(view, children);
 }
 
 HRESULT FirstChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child) {
-  Clear(child);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeFirstChild, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (child == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeFirstChild}, child); hr != S_OK) return hr;
   const Node& node = *view.node;
   return WrapOrNone(view, node.ChildCount() == 0 ? nullptr : node.Child(0), child);
 }
 
-HRESULT LastChild(const NodeView& view, IXMLDOMNode** child) {
-  if (!Clear(child)) return E_INVALIDARG;
+HRESULT LastChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, child); hr != S_OK) return hr;
   const Node& node = *view.node;
   return WrapOrNone(view, node.ChildCount() == 0 ? nullptr : node.Child(node.ChildCount() - 1), child);
 }
 
-HRESULT PreviousSibling(const NodeView& view, IXMLDOMNode** sibling) {
-  if (!Clear(sibling)) return E_INVALIDARG;
+HRESULT PreviousSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, sibling); hr != S_OK) return hr;
   return WrapOrNone(view, view.node->PreviousSibling(), sibling);
 }
 
-HRESULT NextSibling(const NodeView& view, IXMLDOMNode** sibling) {
-  if (!Clear(sibling)) return E_INVALIDARG;
+HRESULT NextSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, sibling); hr != S_OK) return hr;
   return WrapOrNone(view, view.node->NextSibling(), sibling);
 }
 
 HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeMap** attributes) {
-  Clear(attributes);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeAttributes, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (attributes == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeAttributes}, attributes); hr != S_OK) {
+    return hr;
+  }
   if (view.node->type != NODE_ELEMENT) return S_FALSE;
   return NewAttributeMap(view, attributes);
 }
 
 HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild) {
-  if (hasChild != nullptr) *hasChild = VARIANT_FALSE;
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeHasChildNodes, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (hasChild == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeHasChildNodes}, hasChild); hr != S_OK) {
+    return hr;
+  }
   if (view.node->ChildCount() == 0) return S_FALSE;
   *hasChild = VARIANT_TRUE;
   return S_OK;
 }
 
-HRESULT OwnerDocument(const NodeView& view, IXMLDOMDocument** document) {
-  if (!Clear(document)) return E_INVALIDARG;
+HRESULT OwnerDocument(const NodeView& view, ErrorSupport& errors, IXMLDOMDocument** document) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, document); hr != S_OK) return hr;
   if (view.node->type == NODE_DOCUMENT) return S_FALSE;
   *document = view.document;
   view.document->AddRef();
   return S_OK;
 }
 
-HRESULT Text(const NodeView& view, BSTR* text) {
-  if (!Clear(text)) return E_INVALIDARG;
+HRESULT Text(const NodeView& view, ErrorSupport& errors, BSTR* text) {
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode}, text); hr != S_OK) return hr;
   const Node& node = *view.node;
   if (HasValue(node)) return MakeBstr(node.Text(), text);
   std::size_t length = 0;
@@ -294,28 +270,27 @@ HRESULT Text(const NodeView& view, BSTR* text) {
 }
 
 HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query, IXMLDOMNode** result) {
-  Clear(result);
-  HRESULT hr;
-  if (FailPointFired(QoFailOp::NodeSelectSingleNode, errors, IID_IXMLDOMNode, &hr)) return hr;
-  if (result == nullptr) return E_INVALIDARG;
+  if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeSelectSingleNode}, result); hr != S_OK) {
+    return hr;
+  }
   std::u16string reason;
   Node* found = nullptr;
-  hr = view.document->Select(ViewOf(query), *view.node, &found, reason);
+  HRESULT hr = view.document->Select(ViewOf(query), *view.node, &found, reason);
   if (hr == E_FAIL) return PostError(errors, IID_IXMLDOMNode, hr, reason);
   if (hr != S_OK) return hr;
   return WrapNode(view.At(found), result);
 }
 
-HRESULT NamespaceUri(const NodeView& view, BSTR* uri) {
-  return NameResult(*view.node, &Name::Uri, uri);
+HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri) {
+  return NameResult(view, errors, &Name::Uri, uri);
 }
 
-HRESULT Prefix(const NodeView& view, BSTR* prefix) {
-  return NameResult(*view.node, &Name::Prefix, prefix);
+HRESULT Prefix(const NodeView& view, ErrorSupport& errors, BSTR* prefix) {
+  return NameResult(view, errors, &Name::Prefix, prefix);
 }
 
-HRESULT BaseName(const NodeView& view, BSTR* name) {
-  return NameResult(*view.node, &Name::Local, name);
+HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name) {
+  return NameResult(view, errors, &Name::Local, name);
 }
 
 }  // namespace node_ops

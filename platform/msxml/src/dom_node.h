@@ -23,6 +23,68 @@ struct NodeView {
   NodeView At(Node* other) const { return {document, tree, other}; }
 };
 
+// The count of an object that a tree hands out (a node, a child list, an
+// attribute map), and its memory, which the tree keeps for the next one. One
+// thread at a time uses the objects of a document, so the count is a plain
+// one; from its first reference to its last the object holds its tree, and
+// through it the document. The child list of an empty document has no tree
+// and comes from the heap. Such objects are not counted as live objects of
+// their own: one left alive keeps its document alive, which is.
+template <class Derived>
+class TreeObject {
+ public:
+  TreeObject(const TreeObject&) = delete;
+  TreeObject& operator=(const TreeObject&) = delete;
+
+  // A new object of `tree` made from `args` in *out, which is written in
+  // every case: S_OK, or E_OUTOFMEMORY.
+  template <class Interface, class... Args>
+  static HRESULT Make(Tree* tree, Interface** out, Args... args) {
+    static_assert(sizeof(Derived) <= Tree::kObjectBytes && alignof(Derived) <= alignof(std::max_align_t));
+    *out = nullptr;
+    void* memory = nullptr;
+    try {
+      memory = tree != nullptr ? tree->TakeObject() : ::operator new(sizeof(Derived));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    *out = new (memory) Derived(tree, args...);
+    return S_OK;
+  }
+
+  HRESULT QueryInterfaceImpl(REFIID riid, void** object) {
+    return QueryTable(static_cast<Derived*>(this), riid, object);
+  }
+  ULONG AddRefImpl() { return ++refs_; }
+  ULONG ReleaseImpl() {
+    ULONG left = --refs_;
+    if (left == 0) Free();
+    return left;
+  }
+
+  Tree* tree() const { return tree_; }
+
+ protected:
+  explicit TreeObject(Tree* tree) : tree_(tree) {
+    if (tree_ != nullptr) tree_->AddUser();
+  }
+  ~TreeObject() = default;
+
+ private:
+  // The tree goes last: giving back the last object may free it.
+  void Free() {
+    Tree* tree = tree_;
+    auto* self = static_cast<Derived*>(this);
+    self->~Derived();
+    if (tree == nullptr) return ::operator delete(self);
+    tree->GiveBackObject(self);
+    tree->ReleaseUser();
+  }
+
+  Tree* tree_;
+  ULONG refs_ = 1;
+};
+
 // Object factories. Each writes *out in every case; the object holds the
 // tree, and through it the document.
 HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
@@ -37,21 +99,21 @@ Node* FindAttribute(const Node& element, std::u16string_view name);
 namespace node_ops {
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value);
-HRESULT NodeType(const NodeView& view, DOMNodeType* type);
-HRESULT ParentNode(const NodeView& view, IXMLDOMNode** parent);
+HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type);
+HRESULT ParentNode(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** parent);
 HRESULT ChildNodes(const NodeView& view, ErrorSupport& errors, IXMLDOMNodeList** children);
 HRESULT FirstChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
-HRESULT LastChild(const NodeView& view, IXMLDOMNode** child);
-HRESULT PreviousSibling(const NodeView& view, IXMLDOMNode** sibling);
-HRESULT NextSibling(const NodeView& view, IXMLDOMNode** sibling);
+HRESULT LastChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
+HRESULT PreviousSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
+HRESULT NextSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
 HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeMap** attributes);
 HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild);
-HRESULT OwnerDocument(const NodeView& view, IXMLDOMDocument** document);
-HRESULT Text(const NodeView& view, BSTR* text);
+HRESULT OwnerDocument(const NodeView& view, ErrorSupport& errors, IXMLDOMDocument** document);
+HRESULT Text(const NodeView& view, ErrorSupport& errors, BSTR* text);
 HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query, IXMLDOMNode** result);
-HRESULT NamespaceUri(const NodeView& view, BSTR* uri);
-HRESULT Prefix(const NodeView& view, BSTR* prefix);
-HRESULT BaseName(const NodeView& view, BSTR* name);
+HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri);
+HRESULT Prefix(const NodeView& view, ErrorSupport& errors, BSTR* prefix);
+HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 }  // namespace node_ops
 
 // QueryInterface of every node object, with the failpoint for the request
@@ -72,55 +134,39 @@ HRESULT QueryNode(Object* object, REFIID riid, void** out) {
 template <class Interface, class Derived>
 class NodeMethods : public DispatchStubs<Interface>, public ISupportErrorInfo {
  public:
-  HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override {
-    return node_ops::NodeName(Self(), errors_, name);
-  }
-  HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override {
-    return node_ops::NodeValue(Self(), errors_, value);
-  }
-  HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override {
-    return node_ops::NodeType(Self(), type);
-  }
+  HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override { return Do(&node_ops::NodeName, name); }
+  HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override { return Do(&node_ops::NodeValue, value); }
+  HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override { return Do(&node_ops::NodeType, type); }
   HRESULT STDMETHODCALLTYPE get_parentNode(IXMLDOMNode** parent) override {
-    return node_ops::ParentNode(Self(), parent);
+    return Do(&node_ops::ParentNode, parent);
   }
   HRESULT STDMETHODCALLTYPE get_childNodes(IXMLDOMNodeList** children) override {
-    return node_ops::ChildNodes(Self(), errors_, children);
+    return Do(&node_ops::ChildNodes, children);
   }
-  HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) override {
-    return node_ops::FirstChild(Self(), errors_, child);
-  }
-  HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode** child) override {
-    return node_ops::LastChild(Self(), child);
-  }
+  HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) override { return Do(&node_ops::FirstChild, child); }
+  HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode** child) override { return Do(&node_ops::LastChild, child); }
   HRESULT STDMETHODCALLTYPE get_previousSibling(IXMLDOMNode** sibling) override {
-    return node_ops::PreviousSibling(Self(), sibling);
+    return Do(&node_ops::PreviousSibling, sibling);
   }
   HRESULT STDMETHODCALLTYPE get_nextSibling(IXMLDOMNode** sibling) override {
-    return node_ops::NextSibling(Self(), sibling);
+    return Do(&node_ops::NextSibling, sibling);
   }
   HRESULT STDMETHODCALLTYPE get_attributes(IXMLDOMNamedNodeMap** attributes) override {
-    return node_ops::Attributes(Self(), errors_, attributes);
+    return Do(&node_ops::Attributes, attributes);
   }
   HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* hasChild) override {
-    return node_ops::HasChildNodes(Self(), errors_, hasChild);
+    return Do(&node_ops::HasChildNodes, hasChild);
   }
   HRESULT STDMETHODCALLTYPE get_ownerDocument(IXMLDOMDocument** document) override {
-    return node_ops::OwnerDocument(Self(), document);
+    return Do(&node_ops::OwnerDocument, document);
   }
-  HRESULT STDMETHODCALLTYPE get_text(BSTR* text) override { return node_ops::Text(Self(), text); }
+  HRESULT STDMETHODCALLTYPE get_text(BSTR* text) override { return Do(&node_ops::Text, text); }
   HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR query, IXMLDOMNode** result) override {
     return node_ops::SelectSingleNode(Self(), errors_, query, result);
   }
-  HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) override {
-    return node_ops::NamespaceUri(Self(), uri);
-  }
-  HRESULT STDMETHODCALLTYPE get_prefix(BSTR* prefix) override {
-    return node_ops::Prefix(Self(), prefix);
-  }
-  HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override {
-    return node_ops::BaseName(Self(), name);
-  }
+  HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) override { return Do(&node_ops::NamespaceUri, uri); }
+  HRESULT STDMETHODCALLTYPE get_prefix(BSTR* prefix) override { return Do(&node_ops::Prefix, prefix); }
+  HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override { return Do(&node_ops::BaseName, name); }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
     return errors_.Supports(riid);
   }
@@ -129,6 +175,12 @@ class NodeMethods : public DispatchStubs<Interface>, public ISupportErrorInfo {
   NodeView Self() { return static_cast<Derived*>(this)->View(); }
 
   ErrorSupport errors_;
+
+ private:
+  template <class Out>
+  HRESULT Do(HRESULT (*op)(const NodeView&, ErrorSupport&, Out*), Out* out) {
+    return op(Self(), errors_, out);
+  }
 };
 
 }  // namespace qo::dom

@@ -31,20 +31,21 @@ class DomParseError final : public ComObject<DomParseError>,
   HRESULT STDMETHODCALLTYPE get_filepos(LONG* position) override {
     return Number(error_.filepos, position);
   }
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override { return errors_.Supports(riid); }
 
  private:
-  static HRESULT Number(LONG value, LONG* out) {
-    if (out == nullptr) return E_INVALIDARG;
+  HRESULT Number(LONG value, LONG* out) {
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMParseError}, out); hr != S_OK) return hr;
     *out = value;
     return S_OK;
   }
-  static HRESULT Text(std::u16string_view value, BSTR* out) {
-    if (out == nullptr) return E_INVALIDARG;
+  HRESULT Text(std::u16string_view value, BSTR* out) {
+    if (HRESULT hr = Enter({errors_, IID_IXMLDOMParseError}, out); hr != S_OK) return hr;
     return MakeBstr(value, out);
   }
 
   ParseError error_;
+  ErrorSupport errors_;
 };
 
 }  // namespace

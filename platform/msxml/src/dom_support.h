@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include <msxml6.h>
 #include <oleauto.h>
 #include <qo_failpoint.h>
 
@@ -25,15 +26,46 @@ class ErrorSupport {
   std::atomic<const IID*> iid_{nullptr};
 };
 
-// True when the failpoint of `op` makes this call fail with *hr; `iid` is
-// the interface that declares the call.
-inline bool FailPointFired(QoFailOp op, ErrorSupport& errors, const IID& iid, HRESULT* hr) {
-  QoFailResult result = QoFailPoint(op);
-  if (result.hr == S_OK) return false;
-  // The failpoint runtime has already posted the description.
-  errors.Described(result.errorInfo ? &iid : nullptr);
-  *hr = result.hr;
-  return true;
+// Marks a method that has no failpoint.
+inline constexpr QoFailOp kNoFailPoint = QoFailOp::Count;
+
+// One call of a DOM method: where its error is described, the interface
+// that declares it and its failpoint.
+struct Call {
+  ErrorSupport& errors;
+  const IID& iid;
+  QoFailOp op = kNoFailPoint;
+};
+
+// An out value as a failed call leaves it, so that no way out leaves the
+// caller something stale to free.
+template <class T>
+void Clear(T** out) {
+  *out = nullptr;
+}
+inline void Clear(VARIANT* out) { VariantInit(out); }
+inline void Clear(VARIANT_BOOL* out) { *out = VARIANT_FALSE; }
+inline void Clear(LONG* out) { *out = 0; }
+inline void Clear(DOMNodeType* out) { *out = NODE_INVALID; }
+
+// The start of a method without an out value: S_OK, or the failure that the
+// call's failpoint makes, whose description the failpoint runtime posted.
+inline HRESULT Enter(const Call& call) {
+  if (call.op == kNoFailPoint) return S_OK;
+  QoFailResult result = QoFailPoint(call.op);
+  if (__builtin_expect(result.hr == S_OK, 1)) return S_OK;
+  call.errors.Described(result.errorInfo ? &call.iid : nullptr);
+  return result.hr;
+}
+
+// The start of every method with an out value, in one order: the value
+// cleared, the failpoint, then the pointer checked. S_OK lets the method go
+// on; anything else is its result.
+template <class Out>
+HRESULT Enter(const Call& call, Out* out) {
+  if (out != nullptr) Clear(out);
+  if (HRESULT hr = Enter(call); hr != S_OK) return hr;
+  return out == nullptr ? E_INVALIDARG : S_OK;
 }
 
 // Makes `description` the thread's error information for a failed call of

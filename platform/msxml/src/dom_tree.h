@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <msxml6.h>
+#include <qo_memory.h>
 
 namespace qo::dom {
 
@@ -133,16 +134,42 @@ class Tree {
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
+  // The document's and the loader's holds; any thread may give the last
+  // one back.
   void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  // The objects that point into the tree count here, once each: while the
+  // The objects that the tree hands out count here, once each: while the
   // tree has any, it holds one reference on itself and one on the document
-  // that adopted it, which saves every object a second count.
-  void AddUser();
-  void ReleaseUser();
+  // that adopted it. One thread at a time uses the objects of a document, so
+  // this count is a plain one; the holds that it takes are atomic.
+  void AddUser() {
+    if (users_++ == 0) HoldOwner();
+  }
+  void ReleaseUser() {
+    if (--users_ == 0) ReleaseOwner();
+  }
+
+  // Memory for one object that the tree hands out, of at most kObjectBytes,
+  // and its return once the object is gone; the tree keeps it for the next
+  // object while memory is reused (qo_memory.h). Throws std::bad_alloc.
+  static constexpr std::size_t kObjectBytes = 64;
+  void* TakeObject() {
+    if constexpr (!qo::kReuseFreedMemory) return ::operator new(kObjectBytes);
+    if (FreeObject* object = freeObjects_) {
+      freeObjects_ = object->next;
+      return object;
+    }
+    return arena_.Allocate(kObjectBytes, alignof(std::max_align_t));
+  }
+  void GiveBackObject(void* memory) {
+    if constexpr (!qo::kReuseFreedMemory) return ::operator delete(memory);
+    auto* object = static_cast<FreeObject*>(memory);
+    object->next = freeObjects_;
+    freeObjects_ = object;
+  }
 
   DomDocument* owner() const { return owner_; }
   // Set when the document adopts the tree, before anything points into it.
@@ -154,33 +181,21 @@ class Tree {
   Node* Root() const;
 
  private:
+  struct FreeObject {
+    FreeObject* next;
+  };
+
   Tree();
   ~Tree() = default;
+  void HoldOwner();
+  void ReleaseOwner();
 
   std::atomic<unsigned long> refs_{1};
-  std::atomic<unsigned long> users_{0};
+  unsigned long users_ = 0;
   DomDocument* owner_ = nullptr;
+  FreeObject* freeObjects_ = nullptr;
   Arena arena_;
   Node document_;
-};
-
-// An object's hold on the tree that it points into; none for the child list
-// of a document that has no tree.
-class TreeUse {
- public:
-  explicit TreeUse(Tree* tree) : tree_(tree) {
-    if (tree_ != nullptr) tree_->AddUser();
-  }
-  TreeUse(const TreeUse&) = delete;
-  TreeUse& operator=(const TreeUse&) = delete;
-  ~TreeUse() {
-    if (tree_ != nullptr) tree_->ReleaseUser();
-  }
-  Tree* get() const { return tree_; }
-  Tree* operator->() const { return tree_; }
-
- private:
-  Tree* tree_;
 };
 
 // An owning pointer for objects with AddRef and Release.

@@ -1,8 +1,9 @@
 // BSTR: a length-prefixed, null-terminated UTF-16 string.
 #include <oleauto.h>
-#include <qo_com_object.h>
 #include <qo_failpoint.h>
+#include <qo_memory.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,22 +13,22 @@ namespace {
 using Prefix = std::uint32_t;
 constexpr UINT kMaxLength = (std::numeric_limits<Prefix>::max() - sizeof(Prefix) - 2) / 2;
 
-Prefix* PrefixOf(BSTR text) { return reinterpret_cast<Prefix*>(text) - 1; }
-
-struct BstrPool {
-  static void Release(void* block) { std::free(block); }
+// What precedes the text: whether the string was counted as live, and the
+// length prefix that a BSTR has right before its text. Eight bytes keep the
+// text as aligned as the block.
+struct Header {
+  std::uint32_t counted;
+  Prefix bytes;
 };
-// Names and short values; longer strings come and go through malloc.
-using BstrBlocks = qo::BlockCache<BstrPool, 32, 8, 32>;
 
-std::size_t BlockBytes(std::size_t textBytes) {
-  return sizeof(Prefix) + textBytes + sizeof(OLECHAR);
-}
+Header* HeaderOf(BSTR text) { return reinterpret_cast<Header*>(text) - 1; }
 
-Prefix* NewBlock(std::size_t textBytes) {
+std::size_t BlockBytes(std::size_t textBytes) { return sizeof(Header) + textBytes + sizeof(OLECHAR); }
+
+Header* NewBlock(std::size_t textBytes) {
   std::size_t bytes = BlockBytes(textBytes);
-  if (void* kept = BstrBlocks::Take(bytes)) return static_cast<Prefix*>(kept);
-  return static_cast<Prefix*>(std::malloc(BstrBlocks::BlockSize(bytes)));
+  if (void* kept = qo::StringBlocks::Take(bytes)) return static_cast<Header*>(kept);
+  return static_cast<Header*>(std::malloc(qo::StringBlocks::BlockSize(bytes)));
 }
 
 }  // namespace
@@ -36,9 +37,10 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   if (QoFailPoint(QoFailOp::BstrAlloc).hr != S_OK) return nullptr;
   if (length > kMaxLength) return nullptr;
   std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
-  Prefix* block = NewBlock(bytes);
+  Header* block = NewBlock(bytes);
   if (block == nullptr) return nullptr;
-  *block = static_cast<Prefix>(bytes);
+  block->bytes = static_cast<Prefix>(bytes);
+  block->counted = QoLiveCounting() ? 1 : 0;
   auto* result = reinterpret_cast<BSTR>(block + 1);
   if (text != nullptr) {
     std::memcpy(result, text, bytes);
@@ -46,7 +48,7 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     std::memset(result, 0, bytes);
   }
   result[length] = 0;
-  QoCountBstr(1);
+  if (block->counted != 0) QoCountBstr(1);
   return result;
 }
 
@@ -60,11 +62,11 @@ BSTR SysAllocString(const OLECHAR* text) {
 
 void SysFreeString(BSTR text) {
   if (text == nullptr) return;
-  QoCountBstr(-1);
-  Prefix* block = PrefixOf(text);
-  if (!BstrBlocks::Keep(block, BlockBytes(*block))) BstrPool::Release(block);
+  Header* block = HeaderOf(text);
+  if (block->counted != 0) QoCountBstr(-1);
+  if (!qo::StringBlocks::Keep(block, BlockBytes(block->bytes))) qo::StringPool::Release(block);
 }
 
-UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(OLECHAR); }
 
-UINT SysStringByteLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text); }
+UINT SysStringByteLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dom_test {
@@ -85,17 +86,19 @@ TEST_F(Lifetime, ReloadKeepsOldNodesUsable) {
   EXPECT_EQ(NameOf(newRoot.get()), "new");
 }
 
-// Threads take nodes of one document and release nodes that other threads
-// took, so that the document's last node goes and its first comes back
-// again and again, at the same time on different threads.
-TEST_F(Lifetime, NodesOfOneDocumentComeAndGoOnManyThreads) {
+// One thread at a time uses the objects of a document, though not always
+// the same one: threads take turns taking a node and releasing one that
+// another thread took, so that the document's last node goes and its first
+// comes back on one thread after another.
+TEST_F(Lifetime, NodesOfOneDocumentPassBetweenThreads) {
   Ptr<IXMLDOMDocument2> document = Load(kSmall);
-  std::mutex handedOverMutex;
-  std::vector<IXMLDOMNode*> handedOver;
-  std::atomic<int> mismatches{0};
+  std::mutex turn;
+  IXMLDOMNode* handedOver = nullptr;
+  int mismatches = 0;
   auto takeAndHandOver = [&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 500; ++i) {
+      std::lock_guard<std::mutex> lock(turn);
       Ptr<IXMLDOMElement> root;
       Ptr<IXMLDOMNodeList> children;
       IXMLDOMNode* child = nullptr;
@@ -104,15 +107,7 @@ TEST_F(Lifetime, NodesOfOneDocumentComeAndGoOnManyThreads) {
         ++mismatches;
         continue;
       }
-      IXMLDOMNode* other = nullptr;
-      {
-        std::lock_guard<std::mutex> lock(handedOverMutex);
-        if (!handedOver.empty()) {
-          other = handedOver.back();
-          handedOver.pop_back();
-        }
-        handedOver.push_back(child);
-      }
+      IXMLDOMNode* other = std::exchange(handedOver, child);
       if (other == nullptr) continue;
       if (NameOf(other) != "c") ++mismatches;
       other->Release();
@@ -120,13 +115,15 @@ TEST_F(Lifetime, NodesOfOneDocumentComeAndGoOnManyThreads) {
     CoUninitialize();
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) threads.emplace_back(takeAndHandOver);
+  for (int t = 0; t < 4; ++t) threads.emplace_back(takeAndHandOver);
   for (std::thread& thread : threads) thread.join();
-  for (IXMLDOMNode* node : handedOver) node->Release();
-  EXPECT_EQ(mismatches.load(), 0);
-  Ptr<IXMLDOMElement> root;
-  ASSERT_EQ(document->get_documentElement(root.put()), S_OK);
-  EXPECT_EQ(Walk(root.get()), kSmallWalk);
+  EXPECT_EQ(mismatches, 0);
+  // The document's last references go on a thread that did not load it.
+  std::thread([&] {
+    document.reset();
+    EXPECT_EQ(NameOf(handedOver), "c");
+    handedOver->Release();
+  }).join();
 }
 
 std::string LargerDocument() {

@@ -1,6 +1,11 @@
 // What each kind of node answers, navigation, lists and attribute maps.
 #include "dom_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
 namespace dom_test {
 namespace {
 
@@ -183,19 +188,78 @@ TEST_F(NodeKinds, Navigation) {
   EXPECT_FALSE(owner);
 }
 
+// Every method with an out value refuses a null pointer, on each kind of
+// object, failpoint or not.
 TEST_F(NodeKinds, NullOutPointersAreInvalid) {
   Nodes nodes;
   IXMLDOMNode* node = nodes.root.get();
-  EXPECT_EQ(node->get_nodeName(nullptr), E_INVALIDARG);
-  EXPECT_EQ(node->get_nodeValue(nullptr), E_INVALIDARG);
-  EXPECT_EQ(node->get_childNodes(nullptr), E_INVALIDARG);
-  EXPECT_EQ(node->get_parentNode(nullptr), E_INVALIDARG);
-  EXPECT_EQ(node->hasChildNodes(nullptr), E_INVALIDARG);
-  EXPECT_EQ(node->selectSingleNode(nullptr, nullptr), E_INVALIDARG);
-  EXPECT_EQ(nodes.document->get_documentElement(nullptr), E_INVALIDARG);
+  IXMLDOMDocument2* document = nodes.document.get();
+  Ptr<IXMLDOMNodeList> list;
+  ASSERT_EQ(node->get_childNodes(list.put()), S_OK);
+  Ptr<IXMLDOMNamedNodeMap> map;
+  ASSERT_EQ(node->get_attributes(map.put()), S_OK);
+  Ptr<IXMLDOMElement> element = nodes.root.As<IXMLDOMElement>(IID_IXMLDOMElement);
+  Ptr<IXMLDOMAttribute> attribute = nodes.a.As<IXMLDOMAttribute>(IID_IXMLDOMAttribute);
+  Ptr<IXMLDOMParseError> error;
+  ASSERT_EQ(document->get_parseError(error.put()), S_OK);
+  Bstr name(u"a");
   VARIANT source;
   VariantInit(&source);
-  EXPECT_EQ(nodes.document->load(source, nullptr), E_INVALIDARG);
+  const std::pair<const char*, std::function<HRESULT()>> kCalls[] = {
+      {"get_nodeName", [&] { return node->get_nodeName(nullptr); }},
+      {"get_nodeValue", [&] { return node->get_nodeValue(nullptr); }},
+      {"get_nodeType", [&] { return node->get_nodeType(nullptr); }},
+      {"get_parentNode", [&] { return node->get_parentNode(nullptr); }},
+      {"get_childNodes", [&] { return node->get_childNodes(nullptr); }},
+      {"get_firstChild", [&] { return node->get_firstChild(nullptr); }},
+      {"get_lastChild", [&] { return node->get_lastChild(nullptr); }},
+      {"get_previousSibling", [&] { return node->get_previousSibling(nullptr); }},
+      {"get_nextSibling", [&] { return node->get_nextSibling(nullptr); }},
+      {"get_attributes", [&] { return node->get_attributes(nullptr); }},
+      {"hasChildNodes", [&] { return node->hasChildNodes(nullptr); }},
+      {"get_ownerDocument", [&] { return node->get_ownerDocument(nullptr); }},
+      {"get_text", [&] { return node->get_text(nullptr); }},
+      {"selectSingleNode", [&] { return node->selectSingleNode(nullptr, nullptr); }},
+      {"get_namespaceURI", [&] { return node->get_namespaceURI(nullptr); }},
+      {"get_prefix", [&] { return node->get_prefix(nullptr); }},
+      {"get_baseName", [&] { return node->get_baseName(nullptr); }},
+      {"get_tagName", [&] { return element->get_tagName(nullptr); }},
+      {"getAttribute", [&] { return element->getAttribute(name.get(), nullptr); }},
+      {"attribute get_name", [&] { return attribute->get_name(nullptr); }},
+      {"attribute get_value", [&] { return attribute->get_value(nullptr); }},
+      {"list get_item", [&] { return list->get_item(0, nullptr); }},
+      {"list get_length", [&] { return list->get_length(nullptr); }},
+      {"list nextNode", [&] { return list->nextNode(nullptr); }},
+      {"map get_item", [&] { return map->get_item(0, nullptr); }},
+      {"map getNamedItem", [&] { return map->getNamedItem(name.get(), nullptr); }},
+      {"map get_length", [&] { return map->get_length(nullptr); }},
+      {"get_documentElement", [&] { return document->get_documentElement(nullptr); }},
+      {"get_parseError", [&] { return document->get_parseError(nullptr); }},
+      {"get_async", [&] { return document->get_async(nullptr); }},
+      {"get_preserveWhiteSpace", [&] { return document->get_preserveWhiteSpace(nullptr); }},
+      {"load", [&] { return document->load(source, nullptr); }},
+      {"loadXML", [&] { return document->loadXML(name.get(), nullptr); }},
+      {"getProperty", [&] { return document->getProperty(name.get(), nullptr); }},
+      {"parse error get_errorCode", [&] { return error->get_errorCode(nullptr); }},
+      {"parse error get_reason", [&] { return error->get_reason(nullptr); }},
+  };
+  for (const auto& [label, call] : kCalls) EXPECT_EQ(call(), E_INVALIDARG) << label;
+}
+
+// A caller owns each string it is given: writing into one and freeing it
+// leaves the next answer as it was.
+TEST_F(NodeKinds, ReturnedStringsBelongToTheCaller) {
+  Nodes nodes;
+  for (IXMLDOMNode* node : {nodes.root.get(), nodes.a.get(), nodes.b.get(), nodes.text.get()}) {
+    for (auto get : {&IXMLDOMNode::get_nodeName, &IXMLDOMNode::get_baseName, &IXMLDOMNode::get_text}) {
+      Bstr text;
+      if ((node->*get)(text.put()) != S_OK) continue;  // a text node has no base name
+      std::u16string expected(text.get(), SysStringLen(text.get()));
+      std::fill_n(text.get(), SysStringLen(text.get()), u'X');
+      ASSERT_EQ((node->*get)(text.put()), S_OK);
+      EXPECT_EQ(std::u16string(text.get(), SysStringLen(text.get())), expected);
+    }
+  }
 }
 
 TEST_F(NodeKinds, ChildListIndexesAndIterates) {
