@@ -86,22 +86,14 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
 
 }  // namespace
 
-MarkupScan::MarkupScan(Units units, std::size_t bomBytes, std::uint64_t start)
-    : units_(units), bom_(bomBytes), raw_(start) {}
+MarkupScan::MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start)
+    : units_(units), bom_(bomBytes), raw_(start), sections_(sections) {}
 
-MarkupScan::~MarkupScan() {
-  if (in_ != nullptr) xmlBufferFree(in_);
-  if (out_ != nullptr) xmlBufferFree(out_);
-  if (decoder_ != nullptr) xmlCharEncCloseFunc(decoder_);
-}
+MarkupScan::~MarkupScan() = default;
 
 void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
   switchAt_ = at;
-  decoder_ = xmlFindCharEncodingHandler(encoding.c_str());
-  if (decoder_ == nullptr) return;
-  in_ = xmlBufferCreate();
-  out_ = xmlBufferCreate();
-  if (in_ == nullptr || out_ == nullptr) throw std::bad_alloc();
+  decoder_ = libxml::Decoder::Open(encoding.c_str());
 }
 
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
@@ -219,18 +211,19 @@ void MarkupScan::ScanDecoded(const unsigned char* data, std::size_t size) {
     return;
   }
   raw_ += size;
-  if (xmlBufferAdd(in_, data, static_cast<int>(size)) != 0) throw std::bad_alloc();
-  while (!Failed() && xmlBufferLength(in_) > 0) {
-    int before = xmlBufferLength(in_);
-    int result = xmlCharEncInFunc(decoder_, out_, in_);
-    ScanBytes(xmlBufferContent(out_), static_cast<std::size_t>(xmlBufferLength(out_)), true);
-    xmlBufferEmpty(out_);
-    if (result < 0) {
+  decoder_->Add(data, size);
+  while (!Failed() && decoder_->Pending() > 0) {
+    std::size_t before = decoder_->Pending();
+    bool good = decoder_->Decode();
+    std::string_view out = decoder_->Output();
+    ScanBytes(reinterpret_cast<const unsigned char*>(out.data()), out.size(), true);
+    decoder_->ClearOutput();
+    if (!good) {
       blind_ = true;
       return;
     }
     // What is left is the start of a sequence that the next piece ends.
-    if (xmlBufferLength(in_) == before) return;
+    if (decoder_->Pending() == before) return;
   }
 }
 
@@ -346,7 +339,7 @@ void MarkupScan::Pass(Limit limit) {
       Keyword(c);
       break;
     case State::Cdata:
-      Close(c, ']', 2);
+      InCdata(c);
       break;
     case State::Instruction:
       Close(c, '?', 1);
@@ -422,7 +415,21 @@ void MarkupScan::Keyword(unsigned char c) {
   } else if (++run_ == kCdataLength) {
     state_ = State::Cdata;
     run_ = 0;
+    section_ = 0;
+    afterCr_ = false;
   }
+}
+
+// Every byte of a section is counted, less the LF of a CR LF; the "]]" of
+// its end is taken off at the '>'.
+void MarkupScan::InCdata(unsigned char c) {
+  Close(c, ']', 2);
+  if (state_ != State::Cdata) {
+    sections_.Add(section_ - 2);
+    return;
+  }
+  if (!(afterCr_ && c == '\n')) ++section_;
+  afterCr_ = c == '\r';
 }
 
 void MarkupScan::InName(unsigned char c) {
