@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qo::dom {
 namespace {
@@ -430,6 +431,26 @@ bool DoctypeAt(const FaultSite& site) {
 
 // --- UTF-8 ---
 
+namespace {
+
+// The bytes at the start of `data`, in whole words of eight, that are ASCII
+// and not a line end: most of a document, counted without a look at each.
+std::size_t PlainAscii(const unsigned char* data, std::size_t size) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
+    bool anyLf = (~(((lf & kLow) + kLow) | lf | kLow)) != 0;
+    if ((word & kHigh) != 0 || anyLf) break;
+  }
+  return i;
+}
+
+}  // namespace
+
 bool Utf8Check::Begin(unsigned char lead) {
   struct Lead {
     unsigned char first, last;
@@ -459,6 +480,13 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   if (failed_) return 0;
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
+    if (need_ == 0) {
+      std::size_t plain = PlainAscii(data + i, size - i);
+      i += plain;
+      offset_ += plain;
+      column_ += static_cast<long>(plain);
+      if (i == size) break;
+    }
     unsigned char byte = data[i];
     if (need_ == 0 && byte < 0x80) {
       if (byte == '\n') {
@@ -558,6 +586,8 @@ std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family 
 
 // The ASCII characters at the start of the document, after the byte order
 // mark, decoded as its family says.
+// Only the XML declaration is read of it: the characters stop after its
+// "?>", or after five that do not begin one.
 std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& head) {
   std::string text;
   std::size_t width = WidthOf(head.family);
@@ -566,6 +596,8 @@ std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& 
     if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
     if (value == 0 || value >= 0x80) break;
     text += static_cast<char>(value);
+    if (text.size() == 5 && text != "<?xml") break;
+    if (value == '>' && text.size() >= 2 && text[text.size() - 2] == '?') break;
   }
   return text;
 }
