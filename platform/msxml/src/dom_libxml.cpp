@@ -101,6 +101,12 @@ struct Context {
   }
 };
 
+// The contexts that a thread keeps between documents, one per input.
+struct Kept {
+  Context contexts[2];
+  bool busy[2] = {false, false};
+};
+
 namespace {
 
 Events& Of(void* context) { return *static_cast<Context*>(context)->events; }
@@ -214,13 +220,28 @@ void Prepare(Context& context) {
   parser->recovery = 0;
 }
 
-// The contexts that a thread keeps between documents, one per input.
-struct Kept {
-  Context contexts[2];
-  bool busy[2] = {false, false};
+// Freed when the thread ends; a load after that, from a destructor that
+// runs later, gets a context of its own.
+thread_local Kept* kept = nullptr;
+thread_local bool keptGone = false;
+
+struct KeptOwner {
+  ~KeptOwner() {
+    delete kept;
+    kept = nullptr;
+    keptGone = true;
+  }
 };
 
-thread_local Kept kept;
+thread_local KeptOwner keptOwner;
+
+Kept* ThreadKept() {
+  if (kept == nullptr && !keptGone) {
+    static_cast<void>(&keptOwner);  // its destructor is registered on first use
+    kept = new (std::nothrow) Kept();
+  }
+  return kept;
+}
 
 std::size_t IndexOf(Parser::Input input) { return input == Parser::Input::Bytes ? 0 : 1; }
 
@@ -251,21 +272,22 @@ bool Keepable(const Context& context) {
 Parser::Parser(Events& events, Input input) {
   Init();
   std::size_t index = IndexOf(input);
+  kept_ = ThreadKept();
   // A parse that a host's Read starts inside another gets a context of its
   // own.
-  if (kept.busy[index]) {
+  if (kept_ == nullptr || kept_->busy[index]) {
     context_ = new (std::nothrow) Context();
     owned_ = true;
   } else {
-    context_ = &kept.contexts[index];
-    kept.busy[index] = true;
+    context_ = &kept_->contexts[index];
+    kept_->busy[index] = true;
   }
   if (context_ == nullptr) return;
   if (context_->parser == nullptr && !Create(*context_, input)) {
     if (owned_) {
       delete context_;
     } else {
-      kept.busy[index] = false;
+      kept_->busy[index] = false;
     }
     context_ = nullptr;
     return;
@@ -288,7 +310,7 @@ Parser::~Parser() {
     xmlFreeParserCtxt(context_->parser);
     context_->parser = nullptr;
   }
-  kept.busy[inputIndex_] = false;
+  kept_->busy[inputIndex_] = false;
 }
 
 void Parser::AssumeUtf8() { context_->parser->charset = XML_CHAR_ENCODING_UTF8; }

@@ -146,6 +146,7 @@ class Events {
 };
 
 struct Context;
+struct Kept;
 
 // One document's parse through libxml2's push parser. Each thread keeps a
 // parser context per kind of input, reset between documents; a context
@@ -183,8 +184,9 @@ class Parser {
   State Reading() const;
 
  private:
+  Kept* kept_ = nullptr;  // the thread's contexts
   Context* context_ = nullptr;
-  bool owned_ = false;  // not the thread's own, which is in use
+  bool owned_ = false;  // not one of the thread's, which is in use or gone
   bool succeeded_ = false;
   std::size_t inputIndex_ = 0;
 };
