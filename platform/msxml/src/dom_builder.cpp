@@ -229,12 +229,10 @@ FaultSite Builder::Site() const {
 long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
   long line = parser_->Line();
-  for (const char* p = input.cur; p > input.base;) {
-    --p;
-    if (*p == '<') return line;
-    if (*p == '\n') --line;
-  }
-  return parser_->Line();
+  if (input.base == nullptr) return line;
+  const void* open = memrchr(input.base, '<', static_cast<std::size_t>(input.cur - input.base));
+  if (open == nullptr) return line;
+  return line - static_cast<long>(std::count(static_cast<const char*>(open), input.cur, '\n'));
 }
 
 // A DOCTYPE refused wherever it stands: libxml2 reports one outside the

@@ -1,7 +1,6 @@
 #include "dom_scan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -48,13 +47,20 @@ std::uint64_t Word(const unsigned char* p) {
   return word;
 }
 
+// The number of bytes whose high bit is set in a word where no other bit
+// is: their sum by a multiplication, which needs no popcount instruction
+// of the target.
+std::size_t HighBytes(std::uint64_t marks) {
+  return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 // The bytes that begin a UTF-8 character: all but 10xxxxxx.
 std::size_t Starts(const unsigned char* from, const unsigned char* to) {
   std::size_t continuations = 0;
   const unsigned char* p = from;
   for (; to - p >= 8; p += 8) {
     std::uint64_t word = Word(p);
-    continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & kHighBits));
+    continuations += HighBytes(word & ~(word << 1) & kHighBits);
   }
   for (; p < to; ++p) continuations += (*p & 0xC0) == 0x80;
   return static_cast<std::size_t>(to - from) - continuations;
@@ -66,7 +72,7 @@ std::size_t LineEnds(const unsigned char* from, const unsigned char* to) {
   for (; to - p >= 8; p += 8) {
     std::uint64_t word = Word(p) ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
     std::uint64_t zero = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-    count += static_cast<std::size_t>(std::popcount(zero));
+    count += HighBytes(zero);
   }
   for (; p < to; ++p) count += *p == '\n';
   return count;
