@@ -203,16 +203,23 @@ bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* w
 }
 
 FaultSite Builder::Site() const {
-  FaultSite site;
+  FaultSite site = Where();
   if (frames_.size() > 1) {
-    site.place = Place::InElement;
     site.open = Utf8Of(frames_.back().node->name);
     site.openLine = frames_.back().line;
-  } else if (root_ != nullptr) {
-    site.place = Place::AfterRoot;
   }
   site.root = Utf8Of(root_);
   site.encoding = encoding_;
+  return site;
+}
+
+FaultSite Builder::Where() const {
+  FaultSite site;
+  if (frames_.size() > 1) {
+    site.place = Place::InElement;
+  } else if (root_ != nullptr) {
+    site.place = Place::AfterRoot;
+  }
   if (parser_ != nullptr) {
     libxml::Window input = parser_->Here();
     site.base = input.base;

@@ -87,7 +87,7 @@ class Builder final : public libxml::Events {
   void NoMemory();
   void SetEncoding(std::string encoding) { encoding_ = std::move(encoding); }
   // True when the document ends inside what the parser waits to read.
-  bool EndsEarly() const { return EndsInside(Site()); }
+  bool EndsEarly() const { return EndsInside(Where()); }
   // The document ends before its root element has closed.
   void Unfinished(Content content);
   void NotUtf8(const Utf8Check& check);
@@ -123,6 +123,8 @@ class Builder final : public libxml::Events {
   void Abort(LONG code, std::string_view reason);
   // False, after aborting, when `size` more bytes would make `buffer` too long.
   bool RoomFor(const std::string& buffer, std::size_t size, const char* what);
+  // Where the parser stands, without the names that a reason quotes.
+  FaultSite Where() const;
   FaultSite Site() const;
   long StartTagLine() const;
   void EndPosition(LONG& line, LONG& column) const;

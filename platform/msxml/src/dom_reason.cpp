@@ -587,19 +587,20 @@ std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family 
 // The ASCII characters at the start of the document, after the byte order
 // mark, decoded as its family says.
 // Only the XML declaration is read of it: the characters stop after its
-// "?>", or after five that do not begin one.
-std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& head) {
-  std::string text;
+// "?>", or after five that do not begin one. `out` holds
+// kLongestDeclaration characters.
+std::string_view AsciiStart(const unsigned char* data, std::size_t size, const Head& head, char* out) {
+  std::size_t count = 0;
   std::size_t width = WidthOf(head.family);
-  for (std::size_t i = head.bomBytes; i + width <= size && text.size() < kLongestDeclaration; i += width) {
+  for (std::size_t i = head.bomBytes; i + width <= size && count < kLongestDeclaration; i += width) {
     unsigned value = data[i];
     if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
     if (value == 0 || value >= 0x80) break;
-    text += static_cast<char>(value);
-    if (text.size() == 5 && text != "<?xml") break;
-    if (value == '>' && text.size() >= 2 && text[text.size() - 2] == '?') break;
+    out[count++] = static_cast<char>(value);
+    if (count == 5 && std::string_view(out, 5) != "<?xml") break;
+    if (value == '>' && count >= 2 && out[count - 2] == '?') break;
   }
-  return text;
+  return {out, count};
 }
 
 // Finds encoding="..." in the XML declaration at the start of `text`.
@@ -637,7 +638,10 @@ Head ReadHead(const unsigned char* data, std::size_t size) {
     head.label = mark.label;
     break;
   }
-  if (head.family != Family::Other) ReadDeclaration(AsciiStart(data, size, head), head);
+  if (head.family != Family::Other) {
+    char start[kLongestDeclaration];
+    ReadDeclaration(AsciiStart(data, size, head, start), head);
+  }
   return head;
 }
 
