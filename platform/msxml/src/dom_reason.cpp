@@ -1,6 +1,7 @@
 #include "dom_reason.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -433,18 +434,28 @@ bool DoctypeAt(const FaultSite& site) {
 
 namespace {
 
-// The bytes at the start of `data`, in whole words of eight, that are ASCII
-// and not a line end: most of a document, counted without a look at each.
-std::size_t PlainAscii(const unsigned char* data, std::size_t size) {
+// Whole words of eight ASCII bytes at the start of `data`, most of a
+// document, counted into `line` and `column` a word at a time; answers how
+// many bytes.
+std::size_t AsciiWords(const unsigned char* data, std::size_t size, long& line, long& column) {
+  static_assert(std::endian::native == std::endian::little, "the last line end is found by the highest byte");
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
   std::size_t i = 0;
   for (; size - i >= 8; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, sizeof word);
+    if ((word & kHigh) != 0) break;
     std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
-    bool anyLf = (~(((lf & kLow) + kLow) | lf | kLow)) != 0;
-    if ((word & kHigh) != 0 || anyLf) break;
+    std::uint64_t ends = ~(((lf & kLow) + kLow) | lf | kLow);
+    if (ends == 0) {
+      column += 8;
+      continue;
+    }
+    // The high bit of each line end's byte, summed by a multiplication.
+    line += static_cast<long>(((ends >> 7) * 0x0101010101010101ull) >> 56);
+    int last = (63 - std::countl_zero(ends)) / 8;
+    column = 1 + (7 - last);
   }
   return i;
 }
@@ -481,10 +492,9 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
     if (need_ == 0) {
-      std::size_t plain = PlainAscii(data + i, size - i);
-      i += plain;
-      offset_ += plain;
-      column_ += static_cast<long>(plain);
+      std::size_t ascii = AsciiWords(data + i, size - i, line_, column_);
+      i += ascii;
+      offset_ += ascii;
       if (i == size) break;
     }
     unsigned char byte = data[i];

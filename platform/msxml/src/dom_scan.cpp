@@ -182,6 +182,9 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
     if (state_ == State::Text || state_ == State::Value) {
       p = Find(p, end, state_ == State::Text ? '<' : quote_);
       if (p == end) break;
+    } else if (state_ == State::Name) {
+      p = NameRun(p, end);
+      if (p == end) break;
     }
     cur_ = p;
     Step(*p++);
@@ -436,6 +439,16 @@ void MarkupScan::InCdata(unsigned char c) {
   }
   if (!(afterCr_ && c == '\n')) ++section_;
   afterCr_ = c == '\r';
+}
+
+// The rest of an element's name, kept as InName keeps it; stops at what
+// ends the name.
+const unsigned char* MarkupScan::NameRun(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* start = p;
+  while (p < end && !IsBlank(*p) && *p != '>' && *p != '/') ++p;
+  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
+  name_.append(reinterpret_cast<const char*>(start), std::min(room, static_cast<std::size_t>(p - start)));
+  return p;
 }
 
 void MarkupScan::InName(unsigned char c) {

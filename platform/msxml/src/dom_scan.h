@@ -128,6 +128,7 @@ class MarkupScan {
   void Close(unsigned char c, unsigned char mark, int need);
   void InCdata(unsigned char c);
   void Keyword(unsigned char c);
+  const unsigned char* NameRun(const unsigned char* p, const unsigned char* end);
   void InName(unsigned char c);
   void InTag(unsigned char c);
   void InAttributeName(unsigned char c);
