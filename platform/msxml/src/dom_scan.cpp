@@ -166,9 +166,9 @@ void MarkupScan::Counted(bool newLine) {
   lineStart_ = chars_;
 }
 
-// Text and quoted values are passed over in bulk. Decoded bytes all stand
-// where the piece, or the declared encoding, begins in the stream; a byte
-// order mark is not read, but counts in the offsets.
+// Text, quoted values and end tags are passed over in bulk. Decoded bytes
+// all stand where the piece, or the declared encoding, begins in the
+// stream; a byte order mark is not read, but counts in the offsets.
 void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
   data_ = data;
   dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
@@ -179,8 +179,8 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
   synced_ = p;
   while (p < end && !Failed()) {
-    if (state_ == State::Text || state_ == State::Value) {
-      p = Find(p, end, state_ == State::Text ? '<' : quote_);
+    if (state_ == State::Text || state_ == State::Value || state_ == State::EndTag) {
+      p = Find(p, end, state_ == State::Text ? '<' : state_ == State::Value ? quote_ : '>');
       if (p == end) break;
     } else if (state_ == State::Name) {
       p = NameRun(p, end);
