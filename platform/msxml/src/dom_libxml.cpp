@@ -109,7 +109,26 @@ struct Kept {
 
 namespace {
 
-Events& Of(void* context) { return *static_cast<Context*>(context)->events; }
+// Takes what libxml2 reports while no parse uses the context: an error in
+// its reset.
+class Unheard final : public Events {
+ public:
+  void StartElement(const char*, const char*, const char*, const Declarations&, const Attributes&) noexcept override {}
+  void EndElement() noexcept override {}
+  void Characters(const char*, std::size_t) noexcept override {}
+  void Cdata(const char*, std::size_t) noexcept override {}
+  void Comment(const char*) noexcept override {}
+  void Instruction(const char*, const char*) noexcept override {}
+  void Doctype() noexcept override {}
+  void EndDocument() noexcept override {}
+  void Error(const Fault&) noexcept override {}
+};
+
+Events& Of(void* context) {
+  static Unheard unheard;
+  Events* events = static_cast<Context*>(context)->events;
+  return events != nullptr ? *events : unheard;
+}
 
 void OnStartElement(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount,
@@ -298,11 +317,12 @@ Parser::Parser(Events& events, Input input) {
   Silence(*context_);
 }
 
+// The error handlers are put back once the context is reset or freed.
 Parser::~Parser() {
   if (context_ == nullptr) return;
-  Restore(*context_);
   context_->events = nullptr;
   if (owned_) {
+    Restore(*context_);
     delete context_;
     return;
   }
@@ -310,6 +330,7 @@ Parser::~Parser() {
     xmlFreeParserCtxt(context_->parser);
     context_->parser = nullptr;
   }
+  Restore(*context_);
   kept_->busy[inputIndex_] = false;
 }
 
