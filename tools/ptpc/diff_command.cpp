@@ -132,6 +132,7 @@ template <class Item>
 std::vector<int> Occurrences(const std::vector<Item>& items) {
   std::map<CString, int> seen;
   std::vector<int> occurrences;
+  occurrences.reserve(items.size());
   for (const auto& item : items) occurrences.push_back(++seen[item.name]);
   return occurrences;
 }

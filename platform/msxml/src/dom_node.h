@@ -40,7 +40,8 @@ class TreeObject {
   // every case: S_OK, or E_OUTOFMEMORY.
   template <class Interface, class... Args>
   static HRESULT Make(Tree* tree, Interface** out, Args... args) {
-    static_assert(sizeof(Derived) <= Tree::kObjectBytes && alignof(Derived) <= alignof(std::max_align_t));
+    static_assert(sizeof(Derived) <= Tree::kObjectBytes);
+    static_assert(alignof(Derived) <= alignof(std::max_align_t));
     *out = nullptr;
     void* memory = nullptr;
     try {
