@@ -97,8 +97,8 @@ TEST(PtpcInput, StopsReadingStandardInputAtTheLimit) {
       "{ head -c 1001 /dev/zero; sleep 3; } | (timeout 2 \"$PTPC\" check --max-size 1000 -; echo \"status $?\")\n");
   EXPECT_EQ(run.out, "status 2\nstatus 2\n");
   EXPECT_EQ(run.err,
-            "ptpc: cannot read standard input" + kTooLarge + "1048576 bytes (see --max-size)\n"
-            "ptpc: cannot read standard input" + kTooLarge + "1000 bytes (see --max-size)\n");
+            "ptpc: cannot read <stdin>" + kTooLarge + "1048576 bytes (see --max-size)\n"
+            "ptpc: cannot read <stdin>" + kTooLarge + "1000 bytes (see --max-size)\n");
 }
 
 // The peak resident memory of ptpc, in bytes, reading the file at `path`

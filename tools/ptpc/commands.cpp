@@ -187,10 +187,6 @@ Failure DescribeFailure(const std::exception_ptr& error) noexcept {
   return failure;
 }
 
-std::string_view LocationName(const std::string& path) noexcept {
-  return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
-}
-
 int RunCommand(const Options& options, Output& out, std::FILE* err) {
   std::vector<std::string> jsonNames;
   if (JsonLines(options)) {

@@ -50,7 +50,4 @@ struct Failure {
 };
 Failure DescribeFailure(const std::exception_ptr& error) noexcept;
 
-// How messages, headers and JSON lines name a file: "<stdin>" for "-".
-std::string_view LocationName(const std::string& path) noexcept;
-
 }  // namespace ptpc

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "commands.h"
+#include "input.h"
 
 namespace ptpc {
 

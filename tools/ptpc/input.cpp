@@ -15,12 +15,12 @@ namespace ptpc {
 namespace {
 
 std::string Reason(const std::string& path) {
-  return "cannot read " + DisplayName(path) + ": " + std::strerror(errno);
+  return "cannot read " + std::string(LocationName(path)) + ": " + std::strerror(errno);
 }
 
 InputError TooLarge(const std::string& path, std::uint64_t maxSize) {
-  return InputError("cannot read " + DisplayName(path) + ": larger than " + std::to_string(maxSize) +
-                    " bytes (see --max-size)");
+  return InputError("cannot read " + std::string(LocationName(path)) + ": larger than " +
+                    std::to_string(maxSize) + " bytes (see --max-size)");
 }
 
 // The size of a regular file as the system tells it; 0 for anything else,
@@ -80,7 +80,9 @@ IStreamPtr StreamOver(DocumentBytes bytes) {
 
 }  // namespace
 
-std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string_view LocationName(const std::string& path) noexcept {
+  return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+}
 
 IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize) {
   if (path == "-") return StreamOver(ReadAll(stdin, path, maxSize));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace ptpc {
 
@@ -23,7 +24,7 @@ class InputError : public std::runtime_error {
 // limit. Running out of memory leaves as std::bad_alloc.
 IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize);
 
-// The name a message gives the document.
-std::string DisplayName(const std::string& path);
+// How messages, headers and JSON lines name a file: "<stdin>" for "-".
+std::string_view LocationName(const std::string& path) noexcept;
 
 }  // namespace ptpc

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "documents.h"
+#include "input.h"
 #include "schema_view.h"
 
 namespace ptpc {
