@@ -402,4 +402,17 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     qo_test::ByLabel());
 
+// Equal names of one record share one buffer.
+TEST_F(CapabilitiesEntry, ARecordHoldsEachRepeatedNameOnce) {
+  const std::string option = "<psf:Option name=\"psk:ISOA4\"/>";
+  CapabilitiesPtr caps = Read(Capabilities("<psf:Feature name=\"psk:PageMediaSize\">" + option +
+                                            "</psf:Feature><psf:Feature name=\"ns0000:Tray\">" +
+                                            option + "</psf:Feature>"),
+                               false);
+  ASSERT_EQ(caps->features.size(), 2u);
+  EXPECT_EQ(caps->features[0].options[0].name.GetString(),
+            caps->features[1].options[0].name.GetString());
+  EXPECT_EQ(Text(caps->features[1].options[0].name), WSTR("psk:ISOA4"));
+}
+
 }  // namespace

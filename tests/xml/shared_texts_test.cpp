@@ -1,10 +1,7 @@
-#include <memory>
 #include <string>
 
-#include <QoPTPCParser.h>
 #include <gtest/gtest.h>
 
-#include "qo_test_com.h"
 #include "qo_test_xml.h"
 #include "xml/shared_texts.h"
 
@@ -53,19 +50,6 @@ TEST(SharedTexts, ManyDifferentTextsComeBackIntact) {
   }
   CString again = qoptpc::SharedText(WSTR("psk:Option19999"));
   EXPECT_EQ(again.GetString(), qoptpc::SharedText(WSTR("psk:Option19999")).GetString());
-}
-
-TEST(SharedTexts, ARecordHoldsEachRepeatedNameOnce) {
-  qo_test::ComScope com;
-  const std::string option = "<psf:Option name=\"psk:ISOA4\"/>";
-  auto stream = qo_test::StreamOf(qo_test::Capabilities(
-      "<psf:Feature name=\"psk:PageMediaSize\">" + option + "</psf:Feature>"
-      "<psf:Feature name=\"ns0000:Tray\">" + option + "</psf:Feature>"));
-  std::unique_ptr<PrintCapabilitiesData> caps(getPrintCapabilities(stream, false));
-  ASSERT_EQ(caps->features.size(), 2u);
-  EXPECT_EQ(caps->features[0].options[0].name.GetString(),
-            caps->features[1].options[0].name.GetString());
-  EXPECT_EQ(qo_test::Text(caps->features[1].options[0].name), WSTR("psk:ISOA4"));
 }
 
 }  // namespace
