@@ -31,13 +31,31 @@ std::string HugeDocument() {
 
 std::string MillionChildren() { return Ticket(Repeat("<psf:Feature name=\"f\"/>", 1000000)); }
 
+// One feature of many options, each with a display name and two sizes: the
+// record's lists of lists.
+std::string ManyMediaSizes() {
+  const std::string option =
+      "<psf:Option name=\"psk:ISOA4\"><psf:Property name=\"psk:DisplayName\">"
+      "<psf:Value xsi:type=\"xsd:string\">A4</psf:Value></psf:Property>"
+      "<psf:ScoredProperty name=\"psk:MediaSizeWidth\">"
+      "<psf:Value xsi:type=\"xsd:integer\">210000</psf:Value></psf:ScoredProperty>"
+      "<psf:ScoredProperty name=\"psk:MediaSizeHeight\">"
+      "<psf:Value xsi:type=\"xsd:integer\">297000</psf:Value></psf:ScoredProperty></psf:Option>";
+  return Ticket("<psf:Feature name=\"psk:PageMediaSize\">" + Repeat(option, 100000) +
+                "</psf:Feature>");
+}
+
 const HostileCase kCases[] = {
+    // Three copies of the text are what the calls make: the tree's, the
+    // BSTR that get_nodeValue returns and the record's.
     {"text_node_100MB", &HugeText, Expected{0, 1, 0, WSTR("huge")}, qo_robust::Through::Memory, 60,
-     2048},
+     1024},
     {"document_200MB", &HugeDocument, Expected{1, 0, 0, WSTR("last")}, qo_robust::Through::Memory,
-     60, 4096},
+     60, 1200},
     {"root_with_a_million_children", &MillionChildren, Expected{1000000, 0, 0, WSTR("f")},
-     qo_robust::Through::Memory, 60, 4096},
+     qo_robust::Through::Memory, 60, 384},
+    {"feature_with_100000_media_sizes", &ManyMediaSizes,
+     Expected{1, 0, 0, WSTR("psk:PageMediaSize")}, qo_robust::Through::Memory, 60, 256},
 };
 
 class HostileLarge : public ::testing::TestWithParam<HostileCase> {};
