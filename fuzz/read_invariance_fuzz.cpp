@@ -1,5 +1,6 @@
 // Any bytes, read through a host's stream that hands them out whole, one
-// byte a Read, and in odd sizes taken from the input; and, when the input is
+// byte a Read, and in odd sizes taken from the input; from the platform's
+// memory stream, whose bytes the DOM parses in place; and, when the input is
 // well-formed UTF-8 naming no other encoding, once more as UTF-16LE (see
 // utf16_copy.h). Every way of reading must give the same load answer, parse
 // error, tree and records (ticket, capabilities, custom printer only), and
@@ -54,19 +55,30 @@ std::unique_ptr<Record> Checked(Record* record) {
   return std::unique_ptr<Record>(record);
 }
 
-Reading Read(const std::uint8_t* data, std::size_t size, std::vector<ULONG> pattern) {
-  qo_fuzz::PatternStream stream(data, size, std::move(pattern));
-  qo_fuzz::Baseline baseline(&stream);
+Reading ReadFrom(IStream* stream) {
+  qo_fuzz::Baseline baseline(stream);
   Reading reading;
   try {
-    reading.outcome = qo_fuzz::LoadOutcomeOf(&stream);
-    reading.ticket = Checked(getPrintTicket(&stream));
-    reading.caps = Checked(getPrintCapabilities(&stream, false));
-    reading.custom = Checked(getPrintCapabilities(&stream, true));
+    reading.outcome = qo_fuzz::LoadOutcomeOf(stream);
+    reading.ticket = Checked(getPrintTicket(stream));
+    reading.caps = Checked(getPrintCapabilities(stream, false));
+    reading.custom = Checked(getPrintCapabilities(stream, true));
   } catch (...) {
     Fail("an exception left a read although no platform call failed");
   }
   baseline.Check();
+  return reading;
+}
+
+Reading Read(const std::uint8_t* data, std::size_t size, std::vector<ULONG> pattern) {
+  qo_fuzz::PatternStream stream(data, size, std::move(pattern));
+  return ReadFrom(&stream);
+}
+
+Reading ReadMemory(const std::uint8_t* data, std::size_t size) {
+  IStream* stream = qo_fuzz::StreamOf(data, size);
+  Reading reading = ReadFrom(stream);
+  stream->Release();
   return reading;
 }
 
@@ -120,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reading whole = Read(data, size, {});
   Compare("one byte at a time", whole, Read(data, size, {1}), true);
   Compare("in odd sizes", whole, Read(data, size, OddPattern(data, size)), true);
+  Compare("from a memory stream", whole, ReadMemory(data, size), true);
   if (auto utf16 = qo_fuzz::Utf16Copy(data, size)) {
     Compare("as UTF-16", whole, Read(utf16->data(), utf16->size(), {}), false);
   }

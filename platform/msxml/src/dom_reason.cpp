@@ -1,12 +1,14 @@
 #include "dom_reason.h"
 
-#include <libxml/parserInternals.h>
-
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace qo::dom {
 namespace {
+
+using libxml::Code;
 
 // Names quoted in a reason are cut to this many bytes.
 constexpr std::size_t kLongestQuotedName = 200;
@@ -21,79 +23,79 @@ constexpr std::size_t kLongestQuotedName = 200;
 // libxml2's size limits, {encoding} the document's encoding, {quoted} the part of
 // libxml2's message in quotes.
 struct Wording {
-  int code;
+  Code code;
   std::string_view when;
   std::string_view text;
   bool third = false;  // fits only errors that carry a third string
 };
 
 constexpr Wording kWordings[] = {
-    {XML_ERR_INTERNAL_ERROR, "internal error: detected an error in element content", "{misplaced}"},
-    {XML_ERR_INTERNAL_ERROR, "internal error: Huge input lookup",
+    {Code::InternalError, "internal error: detected an error in element content", "{misplaced}"},
+    {Code::InternalError, "internal error: Huge input lookup",
      "a start tag, end tag or CDATA section is longer than the limit of {lookup} bytes"},
-    {XML_ERR_NO_MEMORY, "", "out of memory"},
-    {XML_ERR_DOCUMENT_EMPTY, "", "{misplaced}"},
-    {XML_ERR_DOCUMENT_END, "", "{misplaced}"},
-    {XML_ERR_INVALID_HEX_CHARREF, "", "a character reference '&#x...;' holds something other than hexadecimal digits"},
-    {XML_ERR_INVALID_DEC_CHARREF, "", "a character reference '&#...;' holds something other than decimal digits"},
-    {XML_ERR_INVALID_CHARREF, "", "a character reference is not valid"},
-    {XML_ERR_INVALID_CHAR, "xmlParseCharRef", "a character reference names {char}, which XML does not allow"},
-    {XML_ERR_INVALID_CHAR, "invalid character in attribute value",
+    {Code::NoMemory, "", "out of memory"},
+    {Code::DocumentEmpty, "", "{misplaced}"},
+    {Code::DocumentEnd, "", "{misplaced}"},
+    {Code::InvalidHexCharRef, "", "a character reference '&#x...;' holds something other than hexadecimal digits"},
+    {Code::InvalidDecCharRef, "", "a character reference '&#...;' holds something other than decimal digits"},
+    {Code::InvalidCharRef, "", "a character reference is not valid"},
+    {Code::InvalidChar, "xmlParseCharRef", "a character reference names {char}, which XML does not allow"},
+    {Code::InvalidChar, "invalid character in attribute value",
      "an attribute value holds a character that XML does not allow"},
-    {XML_ERR_INVALID_CHAR, "Input is not proper UTF-8", "the document is not valid UTF-8"},
-    {XML_ERR_INVALID_CHAR, "", "the character {char} is not allowed in XML"},
-    {XML_ERR_ENTITYREF_SEMICOL_MISSING, "", "an entity reference is not closed with ';'"},
-    {XML_ERR_UNDECLARED_ENTITY, "", "the entity '&{1};' is not defined: only &lt; &gt; &amp; &quot; and &apos; are"},
-    {XML_ERR_UNKNOWN_ENCODING, "", "the encoding '{1}' that the XML declaration names is not supported"},
-    {XML_ERR_UNSUPPORTED_ENCODING, "", "the encoding '{1}' that the XML declaration names is not supported"},
-    {XML_ERR_LT_IN_ATTRIBUTE, "", "an attribute value holds '<': write &lt; instead"},
-    {XML_ERR_ATTRIBUTE_NOT_STARTED, "", "an attribute value is not in quotes"},
-    {XML_ERR_ATTRIBUTE_NOT_FINISHED, "AttValue length too long",
+    {Code::InvalidChar, "Input is not proper UTF-8", "the document is not valid UTF-8"},
+    {Code::InvalidChar, "", "the character {char} is not allowed in XML"},
+    {Code::EntityRefSemicolonMissing, "", "an entity reference is not closed with ';'"},
+    {Code::UndeclaredEntity, "", "the entity '&{1};' is not defined: only &lt; &gt; &amp; &quot; and &apos; are"},
+    {Code::UnknownEncoding, "", "the encoding '{1}' that the XML declaration names is not supported"},
+    {Code::UnsupportedEncoding, "", "the encoding '{1}' that the XML declaration names is not supported"},
+    {Code::LtInAttribute, "", "an attribute value holds '<': write &lt; instead"},
+    {Code::AttributeNotStarted, "", "an attribute value is not in quotes"},
+    {Code::AttributeNotFinished, "AttValue length too long",
      "an attribute value is longer than the limit of {limit} bytes"},
-    {XML_ERR_ATTRIBUTE_NOT_FINISHED, "", "an attribute value has no closing quote"},
-    {XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "", "the attribute '{1}' has no '=' and quoted value"},
-    {XML_ERR_ATTRIBUTE_REDEFINED, "", "the attribute '{qname}' appears twice in one start tag"},
-    {XML_NS_ERR_ATTRIBUTE_REDEFINED, "",
+    {Code::AttributeNotFinished, "", "an attribute value has no closing quote"},
+    {Code::AttributeWithoutValue, "", "the attribute '{1}' has no '=' and quoted value"},
+    {Code::AttributeRedefined, "", "the attribute '{qname}' appears twice in one start tag"},
+    {Code::NsAttributeRedefined, "",
      "the attribute '{1}' in the namespace '{2}' appears twice in one start tag"},
-    {XML_ERR_COMMENT_NOT_FINISHED, "Comment too big", "a comment is longer than the limit of {limit} bytes"},
-    {XML_ERR_COMMENT_NOT_FINISHED, "", "a comment is not closed with '-->'"},
-    {XML_ERR_HYPHEN_IN_COMMENT, "", "a comment holds '--', which may only end it"},
-    {XML_ERR_PI_NOT_FINISHED, "PI ", "the processing instruction '{1}' is longer than the limit of {limit} bytes"},
-    {XML_ERR_PI_NOT_FINISHED, "", "the processing instruction '{1}' is not closed with '?>'"},
-    {XML_ERR_PI_NOT_STARTED, "", "a processing instruction has no valid name"},
-    {XML_ERR_XMLDECL_NOT_FINISHED, "", "the XML declaration is not closed with '?>'"},
-    {XML_ERR_MISPLACED_CDATA_END, "", "the text holds ']]>', which may only end a CDATA section"},
-    {XML_ERR_CDATA_NOT_FINISHED, "", "a CDATA section is not closed with ']]>'"},
-    {XML_ERR_RESERVED_XML_NAME, "Invalid PI name",
+    {Code::CommentNotFinished, "Comment too big", "a comment is longer than the limit of {limit} bytes"},
+    {Code::CommentNotFinished, "", "a comment is not closed with '-->'"},
+    {Code::HyphenInComment, "", "a comment holds '--', which may only end it"},
+    {Code::PiNotFinished, "PI ", "the processing instruction '{1}' is longer than the limit of {limit} bytes"},
+    {Code::PiNotFinished, "", "the processing instruction '{1}' is not closed with '?>'"},
+    {Code::PiNotStarted, "", "a processing instruction has no valid name"},
+    {Code::XmlDeclNotFinished, "", "the XML declaration is not closed with '?>'"},
+    {Code::MisplacedCdataEnd, "", "the text holds ']]>', which may only end a CDATA section"},
+    {Code::CdataNotFinished, "", "a CDATA section is not closed with ']]>'"},
+    {Code::ReservedXmlName, "Invalid PI name",
      "a processing instruction may not be named 'xml' in any mix of cases"},
-    {XML_ERR_RESERVED_XML_NAME, "",
+    {Code::ReservedXmlName, "",
      "the XML declaration '<?xml ...?>' may only stand at the very start of the document"},
-    {XML_ERR_SPACE_REQUIRED, "attributes construct error", "an attribute must be followed by white space, '>' or '/>'"},
-    {XML_ERR_SPACE_REQUIRED, "", "white space is missing here"},
-    {XML_ERR_NAME_REQUIRED, "StartTag: invalid element name",
+    {Code::SpaceRequired, "attributes construct error", "an attribute must be followed by white space, '>' or '/>'"},
+    {Code::SpaceRequired, "", "white space is missing here"},
+    {Code::NameRequired, "StartTag: invalid element name",
      "'<' is not followed by a valid element name: write &lt; for a '<' in text"},
-    {XML_ERR_NAME_REQUIRED, "error parsing attribute name",
+    {Code::NameRequired, "error parsing attribute name",
      "a start tag is not closed with '>', or holds an attribute name that is not valid"},
-    {XML_ERR_NAME_REQUIRED, "xmlParseEntityRef: no name",
+    {Code::NameRequired, "xmlParseEntityRef: no name",
      "'&' is not followed by an entity name: write &amp; for a '&' in text"},
-    {XML_ERR_GT_REQUIRED, "Couldn't find end of Start Tag", "the start tag '{1}' is not closed with '>'"},
-    {XML_ERR_GT_REQUIRED, "", "an end tag is not closed with '>'"},
-    {XML_ERR_TAG_NAME_MISMATCH, "", "the end tag '{end}' does not match the start tag '{open}' on line {line}"},
-    {XML_ERR_TAG_NAME_MISMATCH, "", "the end tag '{2}' does not match the start tag '{open}' on line {line}"},
-    {XML_ERR_TAG_NOT_FINISHED, "", "the document ends inside the element '{open}' opened on line {line}"},
-    {XML_ERR_STANDALONE_VALUE, "", "standalone in the XML declaration must be 'yes' or 'no'"},
-    {XML_ERR_ENCODING_NAME, "", "the XML declaration names no valid encoding"},
-    {XML_ERR_INVALID_ENCODING, "Document labelled UTF-16",
+    {Code::GtRequired, "Couldn't find end of Start Tag", "the start tag '{1}' is not closed with '>'"},
+    {Code::GtRequired, "", "an end tag is not closed with '>'"},
+    {Code::TagNameMismatch, "", "the end tag '{end}' does not match the start tag '{open}' on line {line}"},
+    {Code::TagNameMismatch, "", "the end tag '{2}' does not match the start tag '{open}' on line {line}"},
+    {Code::TagNotFinished, "", "the document ends inside the element '{open}' opened on line {line}"},
+    {Code::StandaloneValue, "", "standalone in the XML declaration must be 'yes' or 'no'"},
+    {Code::EncodingName, "", "the XML declaration names no valid encoding"},
+    {Code::InvalidEncoding, "Document labelled UTF-16",
      "the XML declaration names UTF-16, but the document is not UTF-16"},
-    {XML_ERR_INVALID_ENCODING, "", "the document's bytes are not valid in {encoding}"},
-    {XML_ERR_VERSION_MISSING, "", "the XML declaration has no version"},
-    {XML_ERR_UNKNOWN_VERSION, "", "the XML version '{1}' is not supported: only 1.0 is"},
-    {XML_ERR_NAME_TOO_LONG, "", "a name is longer than the limit of {namelimit} bytes"},
-    {XML_NS_ERR_UNDEFINED_NAMESPACE, "", "the prefix '{1}' of the attribute '{1}:{2}' is not declared", true},
-    {XML_NS_ERR_UNDEFINED_NAMESPACE, "", "the prefix '{1}' of the element '{1}:{2}' is not declared"},
-    {XML_NS_ERR_QNAME, "", "the name beginning '{quoted}' is not a valid qualified name"},
-    {XML_NS_ERR_XML_NAMESPACE, "xmlns:", "the prefix '{1}' is bound to an empty namespace name"},
-    {XML_NS_ERR_XML_NAMESPACE, "xml namespace prefix mapped to wrong URI",
+    {Code::InvalidEncoding, "", "the document's bytes are not valid in {encoding}"},
+    {Code::VersionMissing, "", "the XML declaration has no version"},
+    {Code::UnknownVersion, "", "the XML version '{1}' is not supported: only 1.0 is"},
+    {Code::NameTooLong, "", "a name is longer than the limit of {namelimit} bytes"},
+    {Code::NsUndefinedNamespace, "", "the prefix '{1}' of the attribute '{1}:{2}' is not declared", true},
+    {Code::NsUndefinedNamespace, "", "the prefix '{1}' of the element '{1}:{2}' is not declared"},
+    {Code::NsQname, "", "the name beginning '{quoted}' is not a valid qualified name"},
+    {Code::NsXmlNamespace, "xmlns:", "the prefix '{1}' is bound to an empty namespace name"},
+    {Code::NsXmlNamespace, "xml namespace prefix mapped to wrong URI",
      "the prefix 'xml' may only be bound to http://www.w3.org/XML/1998/namespace"},
 };
 
@@ -200,7 +202,7 @@ std::string_view Rest(const FaultSite& site) {
 
 // The construct that `rest` begins; null when nothing is left.
 const Opening* OpeningOf(const FaultSite& site, std::string_view rest) {
-  if (site.state == XML_PARSER_CDATA_SECTION) return &kInsideCdata;
+  if (site.state == libxml::State::CdataSection) return &kInsideCdata;
   if (rest.empty()) return nullptr;
   for (const Opening& opening : kOpenings) {
     if (rest.substr(0, opening.start.size()) == opening.start) return &opening;
@@ -243,7 +245,7 @@ std::string EndTagBefore(const FaultSite& site) {
   if (p > site.base && p[-1] == '>') --p;
   while (p > site.base && IsBlank(p[-1])) --p;
   const char* stop = p;
-  while (p > site.base && !EndsName(p[-1]) && static_cast<std::size_t>(stop - p) <= XML_MAX_NAME_LENGTH) --p;
+  while (p > site.base && !EndsName(p[-1]) && static_cast<std::size_t>(stop - p) <= libxml::kLongestName) --p;
   if (p == stop || p - site.base < 2 || p[-1] != '/' || p[-2] != '<') return {};
   return Quoted(std::string_view(p, static_cast<std::size_t>(stop - p)));
 }
@@ -332,7 +334,7 @@ const char* MarkupStart(const FaultSite& site) {
   return nullptr;
 }
 
-std::string Worded(const Wording& wording, const xmlError& error, const FaultSite& site) {
+std::string Worded(const Wording& wording, const libxml::Fault& error, const FaultSite& site) {
   std::string qname = Text(error.str1);
   if (error.str2 != nullptr && !qname.empty()) qname += ":" + Text(error.str2);
   bool misplaced = wording.text.find("{misplaced}") != std::string_view::npos;
@@ -346,11 +348,11 @@ std::string Worded(const Wording& wording, const xmlError& error, const FaultSit
       {"line", std::to_string(site.openLine)},
       {"end", EndTagBefore(site)},
       {"misplaced", misplaced ? Misplaced(site) : std::string()},
-      {"limit", std::to_string(XML_MAX_TEXT_LENGTH)},
-      {"namelimit", std::to_string(XML_MAX_NAME_LENGTH)},
-      {"lookup", std::to_string(XML_MAX_LOOKUP_LIMIT)},
+      {"limit", std::to_string(libxml::kLongestText)},
+      {"namelimit", std::to_string(libxml::kLongestName)},
+      {"lookup", std::to_string(libxml::kLongestLookup)},
       {"encoding", site.encoding},
-      {"quoted", InQuotes(error.message == nullptr ? "" : error.message)},
+      {"quoted", InQuotes(error.message)},
   };
   return Expand(wording.text, values);
 }
@@ -389,10 +391,10 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-std::string ReasonFor(const xmlError& error, const FaultSite& site) {
-  std::string_view message = error.message == nullptr ? "" : error.message;
+std::string ReasonFor(const libxml::Fault& error, const FaultSite& site) {
+  std::string_view message = error.message;
   for (const Wording& wording : kWordings) {
-    if (wording.code != error.code || message.substr(0, wording.when.size()) != wording.when) continue;
+    if (static_cast<int>(wording.code) != error.code || message.substr(0, wording.when.size()) != wording.when) continue;
     if (wording.third && error.str3 == nullptr) continue;
     std::string reason = Worded(wording, error, site);
     if (!reason.empty()) return OneLine(reason);
@@ -420,7 +422,7 @@ std::string UnfinishedReason(const FaultSite& site, Content content) {
 // the root element, is a DOCTYPE all the same.
 bool DoctypeAt(const FaultSite& site) {
   if (KindOf(site, Rest(site)) == Kind::Doctype) return true;
-  if (site.place != Place::BeforeRoot || site.state == XML_PARSER_COMMENT || site.state == XML_PARSER_PI) {
+  if (site.place != Place::BeforeRoot || site.state == libxml::State::Comment || site.state == libxml::State::Instruction) {
     return false;
   }
   const char* start = MarkupStart(site);
@@ -429,6 +431,36 @@ bool DoctypeAt(const FaultSite& site) {
 }
 
 // --- UTF-8 ---
+
+namespace {
+
+// Whole words of eight ASCII bytes at the start of `data`, most of a
+// document, counted into `line` and `column` a word at a time; answers how
+// many bytes.
+std::size_t AsciiWords(const unsigned char* data, std::size_t size, long& line, long& column) {
+  static_assert(std::endian::native == std::endian::little, "the last line end is found by the highest byte");
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if ((word & kHigh) != 0) break;
+    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
+    std::uint64_t ends = ~(((lf & kLow) + kLow) | lf | kLow);
+    if (ends == 0) {
+      column += 8;
+      continue;
+    }
+    // The high bit of each line end's byte, summed by a multiplication.
+    line += static_cast<long>(((ends >> 7) * 0x0101010101010101ull) >> 56);
+    int last = (63 - std::countl_zero(ends)) / 8;
+    column = 1 + (7 - last);
+  }
+  return i;
+}
+
+}  // namespace
 
 bool Utf8Check::Begin(unsigned char lead) {
   struct Lead {
@@ -459,6 +491,12 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   if (failed_) return 0;
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
+    if (need_ == 0) {
+      std::size_t ascii = AsciiWords(data + i, size - i, line_, column_);
+      i += ascii;
+      offset_ += ascii;
+      if (i == size) break;
+    }
     unsigned char byte = data[i];
     if (need_ == 0 && byte < 0x80) {
       if (byte == '\n') {
@@ -558,16 +596,21 @@ std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family 
 
 // The ASCII characters at the start of the document, after the byte order
 // mark, decoded as its family says.
-std::string AsciiStart(const unsigned char* data, std::size_t size, const Head& head) {
-  std::string text;
+// Only the XML declaration is read of it: the characters stop after its
+// "?>", or after five that do not begin one. `out` holds
+// kLongestDeclaration characters.
+std::string_view AsciiStart(const unsigned char* data, std::size_t size, const Head& head, char* out) {
+  std::size_t count = 0;
   std::size_t width = WidthOf(head.family);
-  for (std::size_t i = head.bomBytes; i + width <= size && text.size() < kLongestDeclaration; i += width) {
+  for (std::size_t i = head.bomBytes; i + width <= size && count < kLongestDeclaration; i += width) {
     unsigned value = data[i];
     if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
     if (value == 0 || value >= 0x80) break;
-    text += static_cast<char>(value);
+    out[count++] = static_cast<char>(value);
+    if (count == 5 && std::string_view(out, 5) != "<?xml") break;
+    if (value == '>' && count >= 2 && out[count - 2] == '?') break;
   }
-  return text;
+  return {out, count};
 }
 
 // Finds encoding="..." in the XML declaration at the start of `text`.
@@ -605,7 +648,10 @@ Head ReadHead(const unsigned char* data, std::size_t size) {
     head.label = mark.label;
     break;
   }
-  if (head.family != Family::Other) ReadDeclaration(AsciiStart(data, size, head), head);
+  if (head.family != Family::Other) {
+    char start[kLongestDeclaration];
+    ReadDeclaration(AsciiStart(data, size, head, start), head);
+  }
   return head;
 }
 

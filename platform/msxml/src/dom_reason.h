@@ -3,14 +3,12 @@
 // (how the document ends, its first bytes, its UTF-8).
 #pragma once
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dom_libxml.h"
 #include "dom_limits.h"
 
 namespace qo::dom {
@@ -25,8 +23,8 @@ struct FaultSite {
   long openLine = 0;     // the line of its start tag
   std::string root;      // the root element, once it has closed
   std::string encoding;  // the encoding the document is read in
-  xmlParserInputState state = XML_PARSER_START;  // of libxml2's push parser
-  long line = 0;                                 // where the parser stands
+  libxml::State state = libxml::State::Other;  // what the parser is inside
+  long line = 0;                               // where the parser stands
   // The parser's decoded input around the point where it stopped.
   const char* base = nullptr;
   const char* cur = nullptr;
@@ -37,7 +35,7 @@ struct FaultSite {
 enum class Content { None, WhiteSpace, Markup };
 
 // The reason for an error that libxml2 reports.
-std::string ReasonFor(const xmlError& error, const FaultSite& site);
+std::string ReasonFor(const libxml::Fault& error, const FaultSite& site);
 // True when the document ends inside what stands where the parser stopped:
 // its closer, or the markup after a text, is missing. libxml2 waits for
 // these before it reads on, for a document that has ended as for one with a

@@ -1,7 +1,6 @@
 #include "dom_scan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -48,13 +47,20 @@ std::uint64_t Word(const unsigned char* p) {
   return word;
 }
 
+// The number of bytes whose high bit is set in a word where no other bit
+// is: their sum by a multiplication, which needs no popcount instruction
+// of the target.
+std::size_t HighBytes(std::uint64_t marks) {
+  return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 // The bytes that begin a UTF-8 character: all but 10xxxxxx.
 std::size_t Starts(const unsigned char* from, const unsigned char* to) {
   std::size_t continuations = 0;
   const unsigned char* p = from;
   for (; to - p >= 8; p += 8) {
     std::uint64_t word = Word(p);
-    continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & kHighBits));
+    continuations += HighBytes(word & ~(word << 1) & kHighBits);
   }
   for (; p < to; ++p) continuations += (*p & 0xC0) == 0x80;
   return static_cast<std::size_t>(to - from) - continuations;
@@ -66,7 +72,7 @@ std::size_t LineEnds(const unsigned char* from, const unsigned char* to) {
   for (; to - p >= 8; p += 8) {
     std::uint64_t word = Word(p) ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
     std::uint64_t zero = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-    count += static_cast<std::size_t>(std::popcount(zero));
+    count += HighBytes(zero);
   }
   for (; p < to; ++p) count += *p == '\n';
   return count;
@@ -86,22 +92,14 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
 
 }  // namespace
 
-MarkupScan::MarkupScan(Units units, std::size_t bomBytes, std::uint64_t start)
-    : units_(units), bom_(bomBytes), raw_(start) {}
+MarkupScan::MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start)
+    : units_(units), bom_(bomBytes), raw_(start), sections_(sections) {}
 
-MarkupScan::~MarkupScan() {
-  if (in_ != nullptr) xmlBufferFree(in_);
-  if (out_ != nullptr) xmlBufferFree(out_);
-  if (decoder_ != nullptr) xmlCharEncCloseFunc(decoder_);
-}
+MarkupScan::~MarkupScan() = default;
 
 void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
   switchAt_ = at;
-  decoder_ = xmlFindCharEncodingHandler(encoding.c_str());
-  if (decoder_ == nullptr) return;
-  in_ = xmlBufferCreate();
-  out_ = xmlBufferCreate();
-  if (in_ == nullptr || out_ == nullptr) throw std::bad_alloc();
+  decoder_ = libxml::Decoder::Open(encoding.c_str());
 }
 
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
@@ -168,9 +166,9 @@ void MarkupScan::Counted(bool newLine) {
   lineStart_ = chars_;
 }
 
-// Text and quoted values are passed over in bulk. Decoded bytes all stand
-// where the piece, or the declared encoding, begins in the stream; a byte
-// order mark is not read, but counts in the offsets.
+// Text, quoted values and end tags are passed over in bulk. Decoded bytes
+// all stand where the piece, or the declared encoding, begins in the
+// stream; a byte order mark is not read, but counts in the offsets.
 void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
   data_ = data;
   dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
@@ -181,8 +179,11 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
   synced_ = p;
   while (p < end && !Failed()) {
-    if (state_ == State::Text || state_ == State::Value) {
-      p = Find(p, end, state_ == State::Text ? '<' : quote_);
+    if (state_ == State::Text || state_ == State::Value || state_ == State::EndTag) {
+      p = Find(p, end, state_ == State::Text ? '<' : state_ == State::Value ? quote_ : '>');
+      if (p == end) break;
+    } else if (state_ == State::Name) {
+      p = NameRun(p, end);
       if (p == end) break;
     }
     cur_ = p;
@@ -219,18 +220,19 @@ void MarkupScan::ScanDecoded(const unsigned char* data, std::size_t size) {
     return;
   }
   raw_ += size;
-  if (xmlBufferAdd(in_, data, static_cast<int>(size)) != 0) throw std::bad_alloc();
-  while (!Failed() && xmlBufferLength(in_) > 0) {
-    int before = xmlBufferLength(in_);
-    int result = xmlCharEncInFunc(decoder_, out_, in_);
-    ScanBytes(xmlBufferContent(out_), static_cast<std::size_t>(xmlBufferLength(out_)), true);
-    xmlBufferEmpty(out_);
-    if (result < 0) {
+  decoder_->Add(data, size);
+  while (!Failed() && decoder_->Pending() > 0) {
+    std::size_t before = decoder_->Pending();
+    bool good = decoder_->Decode();
+    std::string_view out = decoder_->Output();
+    ScanBytes(reinterpret_cast<const unsigned char*>(out.data()), out.size(), true);
+    decoder_->ClearOutput();
+    if (!good) {
       blind_ = true;
       return;
     }
     // What is left is the start of a sequence that the next piece ends.
-    if (xmlBufferLength(in_) == before) return;
+    if (decoder_->Pending() == before) return;
   }
 }
 
@@ -346,7 +348,7 @@ void MarkupScan::Pass(Limit limit) {
       Keyword(c);
       break;
     case State::Cdata:
-      Close(c, ']', 2);
+      InCdata(c);
       break;
     case State::Instruction:
       Close(c, '?', 1);
@@ -422,7 +424,31 @@ void MarkupScan::Keyword(unsigned char c) {
   } else if (++run_ == kCdataLength) {
     state_ = State::Cdata;
     run_ = 0;
+    section_ = 0;
+    afterCr_ = false;
   }
+}
+
+// Every byte of a section is counted, less the LF of a CR LF; the "]]" of
+// its end is taken off at the '>'.
+void MarkupScan::InCdata(unsigned char c) {
+  Close(c, ']', 2);
+  if (state_ != State::Cdata) {
+    sections_.Add(section_ - 2);
+    return;
+  }
+  if (!(afterCr_ && c == '\n')) ++section_;
+  afterCr_ = c == '\r';
+}
+
+// The rest of an element's name, kept as InName keeps it; stops at what
+// ends the name.
+const unsigned char* MarkupScan::NameRun(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* start = p;
+  while (p < end && !IsBlank(*p) && *p != '>' && *p != '/') ++p;
+  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
+  name_.append(reinterpret_cast<const char*>(start), std::min(room, static_cast<std::size_t>(p - start)));
+  return p;
 }
 
 void MarkupScan::InName(unsigned char c) {

@@ -11,14 +11,14 @@
 // switches to it) a copy decoded by libxml2's own decoder.
 #pragma once
 
-#include <libxml/encoding.h>
-#include <libxml/tree.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dom_libxml.h"
 #include "dom_limits.h"
 
 namespace qo::dom {
@@ -39,9 +39,25 @@ struct ScanFault {
   std::uint64_t offset = 0;
 };
 
+// The length of each CDATA section that the scan has passed, in order: the
+// bytes of its text in UTF-8 with each CR LF and each lone CR counted as one
+// LF. The parser hands a section over in pieces, and two sections that
+// follow each other as pieces alike; the lengths tell where one ends.
+class SectionLengths {
+ public:
+  void Add(std::uint64_t length) { lengths_.push_back(length); }
+  bool Known() const { return !lengths_.empty(); }
+  std::uint64_t Next() const { return lengths_.front(); }
+  void Drop() { lengths_.pop_front(); }
+
+ private:
+  std::deque<std::uint64_t> lengths_;
+};
+
 class MarkupScan {
  public:
-  MarkupScan(Units units, std::size_t bomBytes, std::uint64_t start = 0);
+  // The scan adds the length of each CDATA section to `sections`.
+  MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start = 0);
   ~MarkupScan();
   MarkupScan(const MarkupScan&) = delete;
   MarkupScan& operator=(const MarkupScan&) = delete;
@@ -110,7 +126,9 @@ class MarkupScan {
   void Step(unsigned char c);
   void Opened(unsigned char c);
   void Close(unsigned char c, unsigned char mark, int need);
+  void InCdata(unsigned char c);
   void Keyword(unsigned char c);
+  const unsigned char* NameRun(const unsigned char* p, const unsigned char* end);
   void InName(unsigned char c);
   void InTag(unsigned char c);
   void InAttributeName(unsigned char c);
@@ -154,10 +172,14 @@ class MarkupScan {
 
   // A declared encoding, decoded through libxml2.
   std::uint64_t switchAt_ = UINT64_MAX;
-  xmlCharEncodingHandlerPtr decoder_ = nullptr;
-  xmlBufferPtr in_ = nullptr;
-  xmlBufferPtr out_ = nullptr;
+  std::unique_ptr<libxml::Decoder> decoder_;
   bool blind_ = false;  // the decoder failed; libxml2 stops there too
+
+  // The CDATA section being read: its length so far, and whether its last
+  // character was a CR.
+  SectionLengths& sections_;
+  std::uint64_t section_ = 0;
+  bool afterCr_ = false;
 
   State state_ = State::Text;
   int run_ = 0;

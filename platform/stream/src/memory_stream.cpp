@@ -1,6 +1,7 @@
 // SHCreateMemStream: a growable stream over a private copy of the bytes.
 #include <shlwapi.h>
 
+#include <qo_bytes_in_place.h>
 #include <qo_com_object.h>
 #include <qo_failpoint.h>
 
@@ -12,6 +13,10 @@
 
 #include "stream_common.h"
 
+namespace qo {
+const IID IID_QoBytesInPlace = {0x5F0C3E21, 0x8A4D, 0x4B7E, {0x9C, 0x61, 0x2D, 0x0E, 0x7A, 0x13, 0xB5, 0x48}};
+}  // namespace qo
+
 namespace {
 
 // The bytes that a stream and its clones share. The lock also covers each
@@ -21,11 +26,12 @@ struct SharedBytes {
   std::vector<BYTE> data;
 };
 
-class MemoryStream final : public qo::StreamCommon, public qo::ComObject<MemoryStream> {
+class MemoryStream final : public qo::StreamCommon, public qo::BytesInPlace, public qo::ComObject<MemoryStream> {
  public:
   static constexpr qo::InterfaceEntry<MemoryStream> kInterfaces[] = {
       {&IID_IStream, &qo::CastTo<MemoryStream, IStream>},
       {&IID_ISequentialStream, &qo::CastTo<MemoryStream, ISequentialStream>},
+      {&qo::IID_QoBytesInPlace, &qo::CastTo<MemoryStream, qo::BytesInPlace>},
   };
 
   MemoryStream(std::shared_ptr<SharedBytes> bytes, ULONGLONG position)
@@ -46,6 +52,15 @@ class MemoryStream final : public qo::StreamCommon, public qo::ComObject<MemoryS
     }
     position_ += count;
     if (read != nullptr) *read = count;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE ReadInPlace(qo::InPlaceReader& reader) override {
+    std::lock_guard<std::mutex> guard(bytes_->lock);
+    const std::vector<BYTE>& data = bytes_->data;
+    ULONGLONG available = position_ < data.size() ? data.size() - position_ : 0;
+    ULONGLONG read = reader.Read(data.data() + (available != 0 ? position_ : 0), available);
+    position_ += read < available ? read : available;
     return S_OK;
   }
 

@@ -269,6 +269,12 @@ const Fault kFaults[] = {
     {"InvalidUtf8InAName", "<r\xC3/>", "the document is not valid UTF-8: bad byte 0xC3 at offset 2", 1, 3, kNotUtf8},
     {"InvalidUtf8AfterTheMark", kBomUtf8 + "<r>\xFF</r>", "the document is not valid UTF-8: bad byte 0xFF at offset 6",
      1, 4, kNotUtf8},
+    // Lines of many lengths before it, their ends at many places of a word
+    // of eight bytes, and characters of two bytes on its own line.
+    {"InvalidUtf8AfterManyLines", "<r>\nab\ncdefghijk\n\n\nlmnopqrstuvwxyz0123456789\n x\xFF</r>",
+     "the document is not valid UTF-8: bad byte 0xFF at offset 47", 7, 3, kNotUtf8},
+    {"InvalidUtf8AfterCharactersOnItsLine", "<r>\nabcdefghij\nklmnopqrstuvwxyz\xC3\xA9\xFF</r>",
+     "the document is not valid UTF-8: bad byte 0xFF at offset 33", 3, 18, kNotUtf8},
     {"InvalidUtf8PastTheFirstChunk", "<r>" + std::string(70000, 'x') + "\n\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 70004", 2, 1, kNotUtf8},
     {"InvalidUtf8DeclaredInLowerCase", "<?xml version='1.0' encoding='utf-8'?><r>\xC3\x28</r>",

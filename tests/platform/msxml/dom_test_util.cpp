@@ -182,8 +182,34 @@ ParseErrorInfo ParseErrorOf(IXMLDOMDocument2* document) {
   error->get_reason(reason.put());
   error->get_line(&info.line);
   error->get_linepos(&info.linepos);
+  error->get_filepos(&info.filepos);
   info.reason = reason.utf8();
   return info;
+}
+
+bool operator==(const LoadResult& a, const LoadResult& b) {
+  return a.hr == b.hr && a.tree == b.tree && a.error.code == b.error.code && a.error.reason == b.error.reason &&
+         a.error.line == b.error.line && a.error.linepos == b.error.linepos && a.error.filepos == b.error.filepos;
+}
+
+std::ostream& operator<<(std::ostream& out, const LoadResult& r) {
+  return out << "hr 0x" << std::hex << r.hr << " code 0x" << r.error.code << std::dec << " at " << r.error.line
+             << ":" << r.error.linepos << " (byte " << r.error.filepos << ") " << r.error.reason << "\n"
+             << r.tree;
+}
+
+LoadResult LoadResultOf(IXMLDOMDocument2* document, HRESULT hr) {
+  LoadResult result;
+  result.hr = hr;
+  result.tree = Walk(document);
+  result.error = ParseErrorOf(document);
+  return result;
+}
+
+LoadResult LoadResultOf(IUnknown* stream) {
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  HRESULT hr = LoadStream(document.get(), stream);
+  return LoadResultOf(document.get(), hr);
 }
 
 HRESULT SupportsErrorInfo(IUnknown* object, const IID& iid) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,7 @@ class TrickleStream final : public ISequentialStream {
 
   ULONG refs() const { return refs_; }
   int reads() const { return reads_; }
+  std::size_t position() const { return position_; }
 
  private:
   std::string data_;
@@ -158,8 +160,21 @@ struct ParseErrorInfo {
   std::string reason;
   LONG line = 0;
   LONG linepos = 0;
+  LONG filepos = 0;
 };
 ParseErrorInfo ParseErrorOf(IXMLDOMDocument2* document);
+
+// All that a load tells: its answer, the tree and the parse error.
+struct LoadResult {
+  HRESULT hr = E_FAIL;
+  std::string tree;
+  ParseErrorInfo error;
+};
+bool operator==(const LoadResult& a, const LoadResult& b);
+std::ostream& operator<<(std::ostream& out, const LoadResult& result);
+// Loads `stream` into a new document.
+LoadResult LoadResultOf(IUnknown* stream);
+LoadResult LoadResultOf(IXMLDOMDocument2* document, HRESULT hr);
 
 std::string NameOf(IXMLDOMNode* node);
 std::string TextOf(IXMLDOMNode* node);

@@ -1,0 +1,546 @@
+#include "dom_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <qo_utf.h>
+
+#include "dom_limits.h"
+
+namespace qo::dom {
+namespace {
+
+using libxml::Code;
+
+// No single text may come near the 32-bit lengths of the tree and of BSTRs.
+constexpr std::size_t kLongestText = std::size_t{1} << 30;
+// Bytes of a thrown exception's message kept in a reason.
+constexpr std::size_t kLongestWhat = 200;
+// Other code looks for this reason.
+constexpr char kDoctypeReason[] = "DTD is prohibited.";
+constexpr char16_t kXmlnsUri[] = u"http://www.w3.org/2000/xmlns/";
+constexpr char16_t kEmpty[] = u"";
+constexpr char kDeclarationKey = 0;
+constexpr char kUriKey = 0;
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsWhiteSpace(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+}
+
+std::string Utf8Of(const Name* name) {
+  return name == nullptr ? std::string() : Utf16ToUtf8({name->qualified, name->qualifiedLength});
+}
+
+// Copies UTF-8 into the arena as UTF-16.
+const char16_t* CopyText(Arena& arena, const char* utf8, std::size_t size, std::uint32_t* length) {
+  *length = 0;
+  if (size == 0) return kEmpty;
+  // One code unit per byte is the most that UTF-8 can need.
+  char16_t* text = arena.MakeArray<char16_t>(size);
+  std::size_t units = Utf8ToUtf16Unchecked(utf8, size, text);
+  arena.Shrink(text, units * sizeof(char16_t));
+  *length = static_cast<std::uint32_t>(units);
+  return text;
+}
+
+std::size_t Hash(const void* a, const void* b, const void* c) {
+  auto h = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
+  h ^= reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+  h ^= reinterpret_cast<std::uintptr_t>(c) * 0x165667B19E3779F9ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+LONG ParserErrorCode(int code) {
+  return static_cast<LONG>(0xC00CE000u | (static_cast<unsigned>(code) & 0xFFFu));
+}
+
+// --- Names ---
+
+NameTable::NameTable(Arena& arena)
+    : arena_(arena), slots_(64), xmlnsUri_{kXmlnsUri, nullptr, sizeof(kXmlnsUri) / sizeof(char16_t) - 1, 0, 0} {}
+
+const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
+  Slot& slot = Find(local, prefix, uri);
+  if (slot.name != nullptr) return slot.name;
+  const Name* uriName = UriOf(uri);
+  return Fill(Find(local, prefix, uri), Make(prefix, local, uriName));
+}
+
+const Name* NameTable::Declaration(const char* prefix) {
+  Slot& slot = Find(prefix, &kDeclarationKey, nullptr);
+  if (slot.name != nullptr) return slot.name;
+  const Name* uri = &xmlnsUri_;
+  return Fill(slot, prefix == nullptr ? Make(nullptr, "xmlns", uri) : Make("xmlns", prefix, uri));
+}
+
+NameTable::Slot& NameTable::Find(const void* a, const void* b, const void* c) {
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.name == nullptr) {
+      slot.a = a;
+      slot.b = b;
+      slot.c = c;
+      return slot;
+    }
+    if (slot.a == a && slot.b == b && slot.c == c) return slot;
+  }
+}
+
+// Keeps the table at most half full.
+const Name* NameTable::Fill(Slot& slot, const Name* name) {
+  slot.name = name;
+  if (++used_ * 2 > slots_.size()) Grow();
+  return name;
+}
+
+void NameTable::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.name != nullptr) Find(slot.a, slot.b, slot.c).name = slot.name;
+  }
+}
+
+// Namespace URIs are interned too, as names whose text is the URI.
+const Name* NameTable::UriOf(const char* uri) {
+  if (uri == nullptr) return nullptr;
+  Slot& slot = Find(uri, &kUriKey, nullptr);
+  if (slot.name != nullptr) return slot.name;
+  return Fill(slot, Make(nullptr, uri, nullptr));
+}
+
+const Name* NameTable::Make(const char* prefix, const char* local, const Name* uri) {
+  std::size_t prefixBytes = prefix == nullptr ? 0 : std::strlen(prefix);
+  std::size_t localBytes = std::strlen(local);
+  char16_t* text = arena_.MakeArray<char16_t>(prefixBytes + 1 + localBytes);
+  std::size_t prefixUnits = 0;
+  std::size_t units = 0;
+  if (prefixBytes != 0) {
+    prefixUnits = Utf8ToUtf16Unchecked(prefix, prefixBytes, text);
+    text[prefixUnits] = u':';
+    units = prefixUnits + 1;
+  }
+  units += Utf8ToUtf16Unchecked(local, localBytes, text + units);
+  arena_.Shrink(text, units * sizeof(char16_t));
+  Name* name = arena_.Make<Name>();
+  name->qualified = text;
+  name->qualifiedLength = static_cast<std::uint32_t>(units);
+  name->prefixLength = static_cast<std::uint32_t>(prefixUnits);
+  if (uri != nullptr) {
+    name->uri = uri->qualified;
+    name->uriLength = uri->qualifiedLength;
+  }
+  return name;
+}
+
+// --- Failures ---
+
+Builder::Builder(Tree& tree, const ParseOptions& options, SectionLengths& sections)
+    : tree_(tree), arena_(tree.arena()), names_(tree.arena()), options_(options), sections_(sections) {
+  frames_.reserve(32);
+  pending_.reserve(256);
+  frames_.push_back({&tree.document(), 0, false, 0});
+}
+
+void Builder::StopParser() {
+  if (stopped_ || parser_ == nullptr) return;
+  stopped_ = true;
+  parser_->Stop();
+}
+
+void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
+  if (failed_) return;
+  failed_ = true;
+  error_.code = code;
+  error_.line = line;
+  error_.linepos = column;
+  if (parser_ != nullptr) {
+    libxml::Window input = parser_->Here();
+    if (input.base != nullptr) error_.filepos = static_cast<LONG>(input.consumed + (input.cur - input.base));
+  }
+  try {
+    error_.reason = Utf8ToUtf16Lenient(reason);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+  }
+}
+
+template <class Make>
+void Builder::FailWith(LONG code, LONG line, LONG column, Make&& make) {
+  if (failed_) return;
+  std::string reason;
+  try {
+    reason = make(code);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+  }
+  Fail(code, reason, line, column);
+}
+
+LONG Builder::Line() const { return parser_ != nullptr ? parser_->Line() : 0; }
+
+LONG Builder::Column() const { return parser_ != nullptr ? parser_->Column() : 0; }
+
+void Builder::FailHere(LONG code, std::string_view reason) { Fail(code, reason, Line(), Column()); }
+
+void Builder::Abort(LONG code, std::string_view reason) {
+  FailHere(code, reason);
+  StopParser();
+}
+
+bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
+  if (buffer.size() + size <= kLongestText) return true;
+  Abort(ParserErrorCode(Code::InternalError),
+        std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
+  return false;
+}
+
+FaultSite Builder::Site() const {
+  FaultSite site = Where();
+  if (frames_.size() > 1) {
+    site.open = Utf8Of(frames_.back().node->name);
+    site.openLine = frames_.back().line;
+  }
+  site.root = Utf8Of(root_);
+  site.encoding = encoding_;
+  return site;
+}
+
+FaultSite Builder::Where() const {
+  FaultSite site;
+  if (frames_.size() > 1) {
+    site.place = Place::InElement;
+  } else if (root_ != nullptr) {
+    site.place = Place::AfterRoot;
+  }
+  if (parser_ != nullptr) {
+    libxml::Window input = parser_->Here();
+    site.base = input.base;
+    site.cur = input.cur;
+    site.end = input.end;
+    site.state = parser_->Reading();
+    site.line = parser_->Line();
+  }
+  return site;
+}
+
+// The parser reports a start tag with its input at the tag's end; the tag
+// holds no other '<', so its lines are counted back to that.
+long Builder::StartTagLine() const {
+  libxml::Window input = parser_->Here();
+  long line = parser_->Line();
+  if (input.base == nullptr) return line;
+  const void* open = memrchr(input.base, '<', static_cast<std::size_t>(input.cur - input.base));
+  if (open == nullptr) return line;
+  return line - static_cast<long>(std::count(static_cast<const char*>(open), input.cur, '\n'));
+}
+
+// A DOCTYPE refused wherever it stands: libxml2 reports one outside the
+// prolog as content it cannot parse.
+void Builder::Error(const libxml::Fault& fault) noexcept {
+  FailWith(ParserErrorCode(fault.code), fault.line, fault.column, [&](LONG& code) {
+    FaultSite site = Site();
+    if (!DoctypeAt(site)) return ReasonFor(fault, site);
+    code = ParserErrorCode(Code::UserStop);
+    return std::string(kDoctypeReason);
+  });
+}
+
+// The end of the input, counted on from where the parser stands.
+void Builder::EndPosition(LONG& line, LONG& column) const {
+  line = Line();
+  column = Column();
+  if (parser_ == nullptr) return;
+  libxml::Window input = parser_->Here();
+  for (const char* p = input.cur; p < input.end; ++p) {
+    if (*p == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+}
+
+void Builder::Unfinished(Content content) {
+  LONG line = 1;
+  LONG column = 1;
+  if (content != Content::None) EndPosition(line, column);
+  FailWith(ParserErrorCode(Code::DocumentEnd), line, column, [&](LONG& code) {
+    FaultSite site = Site();
+    if (!DoctypeAt(site)) return UnfinishedReason(site, content);
+    code = ParserErrorCode(Code::UserStop);
+    return std::string(kDoctypeReason);
+  });
+}
+
+void Builder::NotUtf8(const Utf8Check& check) {
+  if (failed_) return;
+  FailWith(ParserErrorCode(Code::InvalidChar), check.Line(), check.Column(), [&](LONG&) { return check.Reason(); });
+  error_.filepos = static_cast<LONG>(check.Offset());
+}
+
+// The DOM's limits share the code of its depth; UTF-16 faults that of
+// UTF-8 ones.
+void Builder::ScanFailed(const ScanFault& fault) {
+  if (failed_) return;
+  bool limit = fault.kind == ScanFault::Kind::Limit;
+  LONG code = ParserErrorCode(limit ? Code::InternalError : Code::InvalidChar);
+  FailWith(code, fault.line, fault.column, [&](LONG&) {
+    if (limit) return LimitReason(fault.limit, fault.element);
+    return Utf16Reason(fault.kind == ScanFault::Kind::HalfUnit, fault.unit, fault.offset);
+  });
+  error_.filepos = static_cast<LONG>(fault.offset);
+}
+
+void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
+
+void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
+  if (fault.noMemory) {
+    NoMemory();
+    return;
+  }
+  FailWith(hr, Line(), Column(), [&](LONG&) {
+    if (fault.threw) {
+      std::string what = fault.what.empty() ? std::string() : ": " + fault.what.substr(0, kLongestWhat);
+      return OneLine("the stream could not be read (Read threw an exception" + what + ")");
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    return std::string(text);
+  });
+}
+
+void Builder::Halted() {
+  FailWith(ParserErrorCode(Code::InvalidEncoding), Line(), Column(),
+           [&](LONG&) { return "the document's bytes are not valid in " + encoding_; });
+}
+
+void Builder::NoMemory() {
+  outOfMemory_ = true;
+  Abort(E_OUTOFMEMORY, "out of memory");
+}
+
+// --- Events ---
+
+template <class Event>
+void Builder::Deliver(Event&& event) noexcept {
+  if (failed_) {
+    StopParser();
+    return;
+  }
+  try {
+    event();
+  } catch (const std::bad_alloc&) {
+    NoMemory();
+  }
+}
+
+void Builder::Doctype() noexcept {
+  Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
+}
+
+Node* Builder::NewChild(DOMNodeType type) {
+  Frame& frame = frames_.back();
+  Node* node = arena_.Make<Node>();
+  node->type = static_cast<std::uint8_t>(type);
+  node->parent = frame.node;
+  node->index = static_cast<std::uint32_t>(pending_.size() - frame.firstChild);
+  pending_.push_back(node);
+  return node;
+}
+
+void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
+  new (&attribute) Node{};
+  attribute.type = NODE_ATTRIBUTE;
+  attribute.name = name;
+  attribute.index = index;
+  attribute.text = CopyText(arena_, value.data(), value.size(), &attribute.count);
+}
+
+void Builder::StartElement(const char* local, const char* prefix, const char* uri,
+                           const libxml::Declarations& declarations,
+                           const libxml::Attributes& attributes) noexcept {
+  Deliver([&] { Open(local, prefix, uri, declarations, attributes); });
+}
+
+void Builder::Open(const char* local, const char* prefix, const char* uri,
+                   const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
+  EndCharacterData();
+  // The depth is the DOM's own: libxml2's push parser applies none, and its
+  // process-wide setting is anyone's to change.
+  const Name* name = names_.Get(local, prefix, uri);
+  if (frames_.size() > kDeepest) {
+    Abort(ParserErrorCode(Code::InternalError), LimitReason(Limit::Depth, Utf8Of(name)));
+    return;
+  }
+  if (frames_.size() == 1) root_ = name;
+  Node* element = NewChild(NODE_ELEMENT);
+  element->name = name;
+  bool preserve = frames_.back().preserve;
+  auto total = static_cast<std::uint32_t>(declarations.size() + attributes.size());
+  if (total != 0) {
+    element->attributes = arena_.MakeArray<Node>(total);
+    element->attributeCount = total;
+    FillDeclarations(element->attributes, declarations);
+    FillAttributes(element->attributes, static_cast<std::uint32_t>(declarations.size()), attributes, preserve);
+  }
+  frames_.push_back({element, pending_.size(), preserve, StartTagLine()});
+}
+
+// The parser hands the namespace declarations apart from the attributes;
+// the map lists the declarations first, then the attributes, each group in
+// document order.
+void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
+  for (int i = 0; i < declarations.size(); ++i) {
+    const char* value = declarations.Uri(i);
+    FillAttribute(map[i], static_cast<std::uint32_t>(i), names_.Declaration(declarations.Prefix(i)),
+                  value == nullptr ? std::string_view() : std::string_view(value));
+  }
+}
+
+void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve) {
+  for (int i = 0; i < attributes.size(); ++i) {
+    std::string_view value = attributes.Value(i);
+    std::uint32_t n = first + static_cast<std::uint32_t>(i);
+    const char* prefix = attributes.Prefix(i);
+    FillAttribute(map[n], n, names_.Get(attributes.Local(i), prefix, attributes.Uri(i)), value);
+    if (prefix != nullptr && std::strcmp(prefix, "xml") == 0 && std::strcmp(attributes.Local(i), "space") == 0) {
+      if (value == "preserve") preserve = true;
+      if (value == "default") preserve = false;
+    }
+  }
+}
+
+void Builder::CloseFrame() {
+  Frame frame = frames_.back();
+  frames_.pop_back();
+  std::size_t count = pending_.size() - frame.firstChild;
+  Node* node = frame.node;
+  node->count = static_cast<std::uint32_t>(count);
+  node->children = nullptr;
+  if (count != 0) {
+    node->children = arena_.MakeArray<Node*>(count);
+    std::copy_n(pending_.data() + frame.firstChild, count, node->children);
+  }
+  pending_.resize(frame.firstChild);
+}
+
+void Builder::EndElement() noexcept {
+  Deliver([&] {
+    EndCharacterData();
+    if (frames_.size() > 1) CloseFrame();
+  });
+}
+
+void Builder::Characters(const char* text, std::size_t size) noexcept {
+  Deliver([&] { AddText(text, size); });
+}
+
+void Builder::AddText(const char* text, std::size_t size) {
+  CloseCdata();
+  if (!RoomFor(text_, size, "a text")) return;
+  text_.append(text, size);
+}
+
+void Builder::FlushText() {
+  if (text_.empty()) return;
+  if (!options_.preserveWhiteSpace && !frames_.back().preserve && IsWhiteSpace(text_)) {
+    text_.clear();
+    return;
+  }
+  Node* node = NewChild(NODE_TEXT);
+  node->text = CopyText(arena_, text_.data(), text_.size(), &node->count);
+  text_.clear();
+}
+
+void Builder::EndCharacterData() {
+  CloseCdata();
+  FlushText();
+}
+
+void Builder::Cdata(const char* text, std::size_t size) noexcept {
+  Deliver([&] { AddCdata(text, size); });
+}
+
+// A section ends once its text is as long as the scan found it; the next
+// piece then begins another. An empty section that the parser passed over
+// without a piece is skipped.
+void Builder::AddCdata(const char* text, std::size_t size) {
+  FlushText();
+  if (!cdataOpen_) {
+    while (size != 0 && sections_.Known() && sections_.Next() == 0) sections_.Drop();
+    cdataOpen_ = true;
+    cdataAfterCr_ = false;
+  }
+  if (!RoomFor(cdata_, size, "a CDATA section")) return;
+  AppendLines(text, size);
+  if (sections_.Known() && cdata_.size() >= sections_.Next()) CloseCdata();
+}
+
+// Each CR LF and each lone CR becomes one LF, as in all other text; a CR LF
+// may be split between two pieces.
+void Builder::AppendLines(const char* text, std::size_t size) {
+  const char* end = text + size;
+  if (cdataAfterCr_ && text != end && *text == '\n') ++text;
+  cdataAfterCr_ = false;
+  while (text != end) {
+    const void* found = std::memchr(text, '\r', static_cast<std::size_t>(end - text));
+    const char* cr = found == nullptr ? end : static_cast<const char*>(found);
+    cdata_.append(text, cr);
+    if (cr == end) break;
+    cdata_ += '\n';
+    text = cr + 1;
+    if (text == end) {
+      cdataAfterCr_ = true;
+    } else if (*text == '\n') {
+      ++text;
+    }
+  }
+}
+
+void Builder::CloseCdata() {
+  if (!cdataOpen_) return;
+  cdataOpen_ = false;
+  if (sections_.Known()) sections_.Drop();
+  Node* node = NewChild(NODE_CDATA_SECTION);
+  node->text = CopyText(arena_, cdata_.data(), cdata_.size(), &node->count);
+  cdata_.clear();
+}
+
+void Builder::Comment(const char* text) noexcept {
+  Deliver([&] {
+    EndCharacterData();
+    Node* node = NewChild(NODE_COMMENT);
+    node->text = CopyText(arena_, text, std::strlen(text), &node->count);
+  });
+}
+
+void Builder::Instruction(const char* target, const char* data) noexcept {
+  Deliver([&] {
+    EndCharacterData();
+    Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
+    node->name = names_.Get(target, nullptr, nullptr);
+    node->text = CopyText(arena_, data, data == nullptr ? 0 : std::strlen(data), &node->count);
+  });
+}
+
+void Builder::Finish(Content content) {
+  if (failed_) return;
+  EndCharacterData();
+  if (!ended_ || frames_.size() != 1) {
+    Unfinished(content);
+    return;
+  }
+  CloseFrame();
+  if (tree_.Root() == nullptr) Unfinished(content);
+}
+
+}  // namespace qo::dom
