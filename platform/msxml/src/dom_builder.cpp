@@ -16,6 +16,9 @@ using libxml::Code;
 
 // No single text may come near the 32-bit lengths of the tree and of BSTRs.
 constexpr std::size_t kLongestText = std::size_t{1} << 30;
+// The scan refuses a start tag with more, before the builder sees it.
+static_assert(kMostAttributes + kMostDeclarations <= Node::kMostAttributes,
+              "an element's attributes are counted in its node");
 // Bytes of a thrown exception's message kept in a reason.
 constexpr std::size_t kLongestWhat = 200;
 // Other code looks for this reason.
@@ -35,16 +38,34 @@ std::string Utf8Of(const Name* name) {
   return name == nullptr ? std::string() : Utf16ToUtf8({name->qualified, name->qualifiedLength});
 }
 
-// Copies UTF-8 into the arena as UTF-16.
-const char16_t* CopyText(Arena& arena, const char* utf8, std::size_t size, std::uint32_t* length) {
-  *length = 0;
-  if (size == 0) return kEmpty;
+// A node's array of at most `capacity` items, of which `fill` keeps the
+// first ones: its length goes in the node, or in front of the array when
+// the node cannot hold it (Node::length).
+template <class T, class Fill>
+T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
+  if (capacity < Node::kLongLength) {
+    T* run = arena.MakeArray<T>(capacity);
+    std::size_t used = fill(run);
+    arena.Shrink(run, used * sizeof(T));
+    node.length = static_cast<std::uint16_t>(used);
+    return run;
+  }
+  T* run = arena.MakeCounted<T>(capacity);
+  arena.ShrinkCounted(run, fill(run));
+  node.length = Node::kLongLength;
+  return run;
+}
+
+// Copies UTF-8 into the arena as the node's UTF-16 text.
+void CopyText(Arena& arena, Node& node, const char* utf8, std::size_t size) {
+  if (size == 0) {
+    node.text = kEmpty;
+    return;
+  }
   // One code unit per byte is the most that UTF-8 can need.
-  char16_t* text = arena.MakeArray<char16_t>(size);
-  std::size_t units = Utf8ToUtf16Unchecked(utf8, size, text);
-  arena.Shrink(text, units * sizeof(char16_t));
-  *length = static_cast<std::uint32_t>(units);
-  return text;
+  node.text = NewRun<char16_t>(arena, node, size, [&](char16_t* text) {
+    return Utf8ToUtf16Unchecked(utf8, size, text);
+  });
 }
 
 std::size_t Hash(const void* a, const void* b, const void* c) {
@@ -347,9 +368,12 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-Node* Builder::NewChild(DOMNodeType type) {
+Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   Frame& frame = frames_.back();
-  Node* node = arena_.Make<Node>();
+  // The element's attributes follow it (Node::Attributes); FillAttribute
+  // makes them.
+  Node* node = new (arena_.MakeArray<Node>(1 + attributeCount)) Node{};
+  node->attributeCount = static_cast<std::uint16_t>(attributeCount);
   node->type = static_cast<std::uint8_t>(type);
   node->parent = frame.node;
   node->index = static_cast<std::uint32_t>(pending_.size() - frame.firstChild);
@@ -362,7 +386,7 @@ void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* na
   attribute.type = NODE_ATTRIBUTE;
   attribute.name = name;
   attribute.index = index;
-  attribute.text = CopyText(arena_, value.data(), value.size(), &attribute.count);
+  CopyText(arena_, attribute, value.data(), value.size());
 }
 
 void Builder::StartElement(const char* local, const char* prefix, const char* uri,
@@ -382,16 +406,11 @@ void Builder::Open(const char* local, const char* prefix, const char* uri,
     return;
   }
   if (frames_.size() == 1) root_ = name;
-  Node* element = NewChild(NODE_ELEMENT);
+  Node* element = NewChild(NODE_ELEMENT, declarations.size() + attributes.size());
   element->name = name;
   bool preserve = frames_.back().preserve;
-  auto total = static_cast<std::uint32_t>(declarations.size() + attributes.size());
-  if (total != 0) {
-    element->attributes = arena_.MakeArray<Node>(total);
-    element->attributeCount = total;
-    FillDeclarations(element->attributes, declarations);
-    FillAttributes(element->attributes, static_cast<std::uint32_t>(declarations.size()), attributes, preserve);
-  }
+  FillDeclarations(element->Attributes(), declarations);
+  FillAttributes(element->Attributes(), static_cast<std::uint32_t>(declarations.size()), attributes, preserve);
   frames_.push_back({element, pending_.size(), preserve, StartTagLine()});
 }
 
@@ -424,11 +443,12 @@ void Builder::CloseFrame() {
   frames_.pop_back();
   std::size_t count = pending_.size() - frame.firstChild;
   Node* node = frame.node;
-  node->count = static_cast<std::uint32_t>(count);
   node->children = nullptr;
   if (count != 0) {
-    node->children = arena_.MakeArray<Node*>(count);
-    std::copy_n(pending_.data() + frame.firstChild, count, node->children);
+    node->children = NewRun<Node*>(arena_, *node, count, [&](Node** children) {
+      std::copy_n(pending_.data() + frame.firstChild, count, children);
+      return count;
+    });
   }
   pending_.resize(frame.firstChild);
 }
@@ -457,7 +477,7 @@ void Builder::FlushText() {
     return;
   }
   Node* node = NewChild(NODE_TEXT);
-  node->text = CopyText(arena_, text_.data(), text_.size(), &node->count);
+  CopyText(arena_, *node, text_.data(), text_.size());
   text_.clear();
 }
 
@@ -511,7 +531,7 @@ void Builder::CloseCdata() {
   cdataOpen_ = false;
   if (sections_.Known()) sections_.Drop();
   Node* node = NewChild(NODE_CDATA_SECTION);
-  node->text = CopyText(arena_, cdata_.data(), cdata_.size(), &node->count);
+  CopyText(arena_, *node, cdata_.data(), cdata_.size());
   cdata_.clear();
 }
 
@@ -519,7 +539,7 @@ void Builder::Comment(const char* text) noexcept {
   Deliver([&] {
     EndCharacterData();
     Node* node = NewChild(NODE_COMMENT);
-    node->text = CopyText(arena_, text, std::strlen(text), &node->count);
+    CopyText(arena_, *node, text, std::strlen(text));
   });
 }
 
@@ -528,7 +548,7 @@ void Builder::Instruction(const char* target, const char* data) noexcept {
     EndCharacterData();
     Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
     node->name = names_.Get(target, nullptr, nullptr);
-    node->text = CopyText(arena_, data, data == nullptr ? 0 : std::strlen(data), &node->count);
+    CopyText(arena_, *node, data, data == nullptr ? 0 : std::strlen(data));
   });
 }
 

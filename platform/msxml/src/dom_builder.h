@@ -130,7 +130,7 @@ class Builder final : public libxml::Events {
   void EndPosition(LONG& line, LONG& column) const;
   LONG Line() const;
   LONG Column() const;
-  Node* NewChild(DOMNodeType type);
+  Node* NewChild(DOMNodeType type, std::size_t attributeCount = 0);
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value);
   void FillDeclarations(Node* map, const libxml::Declarations& declarations);
   void FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve);

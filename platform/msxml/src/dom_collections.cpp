@@ -78,7 +78,7 @@ class DomAttributeMap final : public TreeObject<DomAttributeMap>,
   HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNamedNodeMap}, item); hr != S_OK) return hr;
     if (index < 0 || static_cast<std::uint32_t>(index) >= element_->attributeCount) return S_FALSE;
-    return WrapNode(At(&element_->attributes[index]), item);
+    return WrapNode(At(&element_->Attributes()[index]), item);
   }
   HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNamedNodeMap, QoFailOp::MapLength}, length); hr != S_OK) {

@@ -164,10 +164,11 @@ HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
   return DomElement::Make(view.tree, out, view.node);
 }
 
-Node* FindAttribute(const Node& element, std::u16string_view name) {
+Node* FindAttribute(Node& element, std::u16string_view name) {
   if (element.type != NODE_ELEMENT) return nullptr;
+  Node* attributes = element.Attributes();
   for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
-    if (SameText(element.attributes[i].name->Qualified(), name)) return &element.attributes[i];
+    if (SameText(attributes[i].name->Qualified(), name)) return &attributes[i];
   }
   return nullptr;
 }

@@ -95,7 +95,7 @@ HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out);
 HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
 
 // The attribute of an element with this qualified name, exactly as written.
-Node* FindAttribute(const Node& element, std::u16string_view name);
+Node* FindAttribute(Node& element, std::u16string_view name);
 
 namespace node_ops {
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);

@@ -59,7 +59,7 @@ Node* Node::PreviousSibling() const {
 }
 
 Node* Node::NextSibling() const {
-  if (parent == nullptr || index + 1 >= parent->count) return nullptr;
+  if (parent == nullptr || index + 1 >= parent->ChildCount()) return nullptr;
   return parent->children[index + 1];
 }
 
@@ -68,7 +68,7 @@ Tree::Tree() : document_{} { document_.type = NODE_DOCUMENT; }
 Tree* Tree::Create() { return new (std::nothrow) Tree(); }
 
 Node* Tree::Root() const {
-  for (std::uint32_t i = 0; i < document_.count; ++i) {
+  for (std::uint32_t i = 0; i < document_.ChildCount(); ++i) {
     if (document_.children[i]->type == NODE_ELEMENT) return document_.children[i];
   }
   return nullptr;

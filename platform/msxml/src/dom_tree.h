@@ -23,6 +23,18 @@ inline char* AlignUp(char* p, std::size_t align) {
   return misalign == 0 ? p : p + (align - misalign);
 }
 
+// The length of an array that the arena keeps in the four bytes in front of
+// it, so that the node pointing to the array needs no field for it. Copied
+// bytewise: no object of the array's type lives there.
+inline std::uint32_t LengthBefore(const void* run) {
+  std::uint32_t length;
+  std::memcpy(&length, static_cast<const unsigned char*>(run) - sizeof length, sizeof length);
+  return length;
+}
+inline void SetLengthBefore(void* run, std::uint32_t length) {
+  std::memcpy(static_cast<unsigned char*>(run) - sizeof length, &length, sizeof length);
+}
+
 // Objects placed here must be trivially destructible.
 class Arena {
  public:
@@ -54,8 +66,29 @@ class Arena {
     // Arrays of node pointers are what the tree stores.
     return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));  // NOLINT(bugprone-sizeof-expression)
   }
+  // An array with its length in front (see LengthBefore), for `count`
+  // items that fit in 32 bits; SetLengthBefore stores it.
+  template <class T>
+  T* MakeCounted(std::size_t count) {
+    constexpr std::size_t header = CountedHeader<T>();
+    auto* run = reinterpret_cast<T*>(static_cast<char*>(Allocate(header + sizeof(T) * count, header)) + header);
+    SetLengthBefore(run, static_cast<std::uint32_t>(count));
+    return run;
+  }
+  // Gives back the end of the most recent MakeCounted array, which keeps
+  // its first `used` items.
+  template <class T>
+  void ShrinkCounted(T* run, std::size_t used) {
+    constexpr std::size_t header = CountedHeader<T>();
+    Shrink(reinterpret_cast<char*>(run) - header, header + sizeof(T) * used);
+    SetLengthBefore(run, static_cast<std::uint32_t>(used));
+  }
 
  private:
+  template <class T>
+  static constexpr std::size_t CountedHeader() {
+    return alignof(T) > sizeof(std::uint32_t) ? alignof(T) : sizeof(std::uint32_t);
+  }
   struct Block {
     Block* next;
     std::size_t bytes;
@@ -95,33 +128,46 @@ struct Name {
   std::u16string_view Uri() const { return {uri, uriLength}; }
 };
 
-struct Node;
-
 // One node of any kind. Containers (the document and elements) use
-// `children`; the others keep their value in `text`.
+// `children`; the others keep their value in `text`. A loaded document has
+// hundreds of thousands of nodes, whose size is most of the tree's memory,
+// so a node holds no pointer to its attributes (they are the nodes that
+// follow it in the same arena array) and only the lengths that fit in 16
+// bits: a longer array has its length in front of it (LengthBefore).
 struct Node {
+  static constexpr std::uint16_t kLongLength = 0xFFFF;
+  static constexpr std::uint16_t kMostAttributes = 0xFFF;
+
   Node* parent;      // null for the document node and for attributes
   const Name* name;  // elements, attributes, processing instructions (target)
   union {
     Node** children;
     const char16_t* text;
   };
-  Node* attributes;  // elements: namespace declarations, then attributes
-  std::uint32_t count;  // number of children, or length of the text
-  std::uint32_t index;  // position among the parent's children
-  std::uint32_t attributeCount;
-  std::uint8_t type;  // DOMNodeType
+  std::uint32_t index;   // position among the parent's children
+  std::uint16_t length;  // of `children` or `text`, or kLongLength
+  std::uint16_t attributeCount : 12;  // elements: namespace declarations, then attributes
+  std::uint16_t type : 4;             // DOMNodeType
 
   DOMNodeType Type() const { return static_cast<DOMNodeType>(type); }
   bool IsContainer() const { return type == NODE_ELEMENT || type == NODE_DOCUMENT; }
-  std::uint32_t ChildCount() const { return IsContainer() ? count : 0; }
+  std::uint32_t ChildCount() const { return IsContainer() ? Length() : 0; }
   Node* Child(std::uint32_t i) const { return children[i]; }
-  std::u16string_view Text() const { return {text, count}; }
+  std::u16string_view Text() const { return {text, Length()}; }
+  Node* Attributes() { return this + 1; }
+  const Node* Attributes() const { return this + 1; }
   Node* PreviousSibling() const;
   Node* NextSibling() const;
+
+ private:
+  std::uint32_t Length() const {
+    if (length != kLongLength) return length;
+    return LengthBefore(IsContainer() ? static_cast<const void*>(children) : text);
+  }
 };
 
-static_assert(sizeof(Node) <= 48, "nodes are kept small: there are many of them");
+static_assert(NODE_NOTATION < 16, "a node's type takes four bits");
+static_assert(sizeof(Node) <= 32, "nodes are kept small: there are many of them");
 
 class DomDocument;
 

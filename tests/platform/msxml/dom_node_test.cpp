@@ -290,6 +290,41 @@ TEST_F(NodeKinds, ChildListIndexesAndIterates) {
   }
 }
 
+// A node holds a length of up to 16 bits itself and finds a longer one in
+// front of its array: child lists and values on both sides of that line,
+// and a value whose UTF-8 is past it while its UTF-16 is not.
+TEST_F(NodeKinds, LongChildListsAndValuesKeepTheirLength) {
+  for (std::size_t n : {std::size_t{65534}, std::size_t{65535}, std::size_t{65536}, std::size_t{70001}}) {
+    SCOPED_TRACE(n);
+    std::string wide;
+    for (std::size_t i = 0; i < n / 2; ++i) wide += "\xC3\xA9";
+    std::string xml = "<r a='" + std::string(n, 'v') + "' b='" + wide + "'>";
+    for (std::size_t i = 0; i + 1 < n; ++i) xml += "<c/>";
+    Ptr<IXMLDOMDocument2> document = Load(xml + std::string(n, 't') + "</r>");
+    Ptr<IXMLDOMElement> root;
+    ASSERT_EQ(document->get_documentElement(root.put()), S_OK);
+    Ptr<IXMLDOMNodeList> list;
+    ASSERT_EQ(root->get_childNodes(list.put()), S_OK);
+    LONG length = 0;
+    EXPECT_EQ(list->get_length(&length), S_OK);
+    EXPECT_EQ(static_cast<std::size_t>(length), n);
+    Ptr<IXMLDOMNode> last, node;
+    ASSERT_EQ(list->get_item(static_cast<LONG>(n - 1), last.put()), S_OK);
+    EXPECT_EQ(TextOf(last.get()), std::string(n, 't'));
+    EXPECT_EQ(last->get_nextSibling(node.put()), S_FALSE);
+    ASSERT_EQ(last->get_previousSibling(node.put()), S_OK);
+    EXPECT_EQ(NameOf(node.get()), "c");
+    EXPECT_EQ(list->get_item(static_cast<LONG>(n), node.put()), S_FALSE);
+    for (const auto& [name, value] : {std::pair{u"a", std::string(n, 'v')}, std::pair{u"b", wide}}) {
+      VARIANT attribute;
+      VariantInit(&attribute);
+      EXPECT_EQ(root->getAttribute(Bstr(name).get(), &attribute), S_OK);
+      EXPECT_EQ(Utf8({attribute.bstrVal, SysStringLen(attribute.bstrVal)}), value);
+      VariantClear(&attribute);
+    }
+  }
+}
+
 TEST_F(NodeKinds, AttributesAreFoundByTheirNameAsWritten) {
   Ptr<IXMLDOMDocument2> document =
       Load(R"(<r xmlns:xsi="urn:xsi" xmlns:xs="urn:xsi" xsi:type="t" type="u" Type="v"/>)");

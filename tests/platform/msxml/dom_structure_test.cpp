@@ -24,7 +24,36 @@ TEST_P(TreeShape, WalkMatches) {
   EXPECT_EQ(Walk(document.get()), GetParam().walk);
 }
 
+// Elements at both limits of a start tag, whose maps hold empty, short,
+// non-ASCII and long values, between texts: each map, name and value must
+// come back whole and in order, whatever arena block it landed in.
+TreeCase FullMaps() {
+  TreeCase full{"FullMapsKeepEveryNameAndValue", "<r>", "#document\n  <r>\n"};
+  const std::string kValues[] = {"", "v", "\xC3\xA9\xE2\x82\xAC", std::string(40, 'w')};
+  // Longer than the arena's blocks: its own block.
+  const std::string kLong(300000, 'x');
+  for (int e = 0; e < 3; ++e) {
+    std::string tag = "<e";
+    std::string line = "    <e";
+    for (int i = 0; i < 64; ++i) {
+      std::string prefix = "p" + std::to_string(i);
+      tag += " xmlns:" + prefix + "='u" + std::to_string(e) + "'";
+      line += " xmlns:" + prefix + kXmlns + "=\"u" + std::to_string(e) + "\"";
+    }
+    for (int i = 0; i < 256; ++i) {
+      const std::string& value = i == 100 + e ? kLong : kValues[(i + e) % 4];
+      tag += " a" + std::to_string(i) + "='" + value + "'";
+      line += " a" + std::to_string(i) + "=\"" + value + "\"";
+    }
+    full.xml += tag + "/>t" + std::to_string(e);
+    full.walk += line + ">\n    T\"t" + std::to_string(e) + "\"\n";
+  }
+  full.xml += "</r>";
+  return full;
+}
+
 const TreeCase kTreeCases[] = {
+    FullMaps(),
     {"NamesAndNamespaces",
      R"(<a:root xmlns:a="urn:a" xmlns="urn:d" x="1" a:y="2"><child/><a:leaf>v</a:leaf></a:root>)",
      "#document\n"
