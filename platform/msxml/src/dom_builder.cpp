@@ -46,7 +46,7 @@ T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
   if (capacity < Node::kLongLength) {
     T* run = arena.MakeArray<T>(capacity);
     std::size_t used = fill(run);
-    arena.Shrink(run, used * sizeof(T));
+    arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
     node.length = static_cast<std::uint16_t>(used);
     return run;
   }

@@ -71,7 +71,9 @@ class Arena {
   template <class T>
   T* MakeCounted(std::size_t count) {
     constexpr std::size_t header = CountedHeader<T>();
-    auto* run = reinterpret_cast<T*>(static_cast<char*>(Allocate(header + sizeof(T) * count, header)) + header);
+    // T is often Node*: arrays of node pointers are what the tree stores.
+    std::size_t bytes = header + sizeof(T) * count;  // NOLINT(bugprone-sizeof-expression)
+    auto* run = reinterpret_cast<T*>(static_cast<char*>(Allocate(bytes, header)) + header);
     SetLengthBefore(run, static_cast<std::uint32_t>(count));
     return run;
   }
@@ -80,7 +82,8 @@ class Arena {
   template <class T>
   void ShrinkCounted(T* run, std::size_t used) {
     constexpr std::size_t header = CountedHeader<T>();
-    Shrink(reinterpret_cast<char*>(run) - header, header + sizeof(T) * used);
+    Shrink(reinterpret_cast<char*>(run) - header,
+           header + sizeof(T) * used);  // NOLINT(bugprone-sizeof-expression)
     SetLengthBefore(run, static_cast<std::uint32_t>(used));
   }
 
