@@ -57,7 +57,9 @@
 #endif
 
 // The records are plain values: each owns its strings and lists, copies
-// deeply and refers to nothing outside itself. Lists keep document order.
+// deeply and refers to nothing outside itself (equal strings may share one
+// buffer until one of them is changed, as CString's copies do). Lists keep
+// document order.
 
 // How the text of a psf:Value was interpreted, chosen by its xsi:type.
 enum class SchemaValueType : std::int32_t {
