@@ -1,8 +1,13 @@
 #include "dom_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qo::dom {
 namespace {
@@ -37,45 +42,94 @@ std::size_t EncodeUtf8(std::uint32_t code, unsigned char* out) {
   return 4;
 }
 
-// Counting runs eight bytes at a time.
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+// Where the markup may go on: the bytes that end an element's name, those
+// that end an attribute's name, and the blanks that a tag is passed over
+// by.
+enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4 };
 
-std::uint64_t Word(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = kEndsName | kEndsAttributeName | kBlank;
+  for (unsigned char c : {'>', '/'}) classes[c] = kEndsName | kEndsAttributeName;
+  for (unsigned char c : {'=', '"', '\''}) classes[c] = kEndsAttributeName;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+const unsigned char* Until(const unsigned char* p, const unsigned char* end, unsigned char stops) {
+  while (p < end && (kClasses[*p] & stops) == 0) ++p;
+  return p;
 }
 
-// The number of bytes whose high bit is set in a word where no other bit
-// is: their sum by a multiplication, which needs no popcount instruction
-// of the target.
-std::size_t HighBytes(std::uint64_t marks) {
-  return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+const unsigned char* PastBlanks(const unsigned char* p, const unsigned char* end) {
+  while (p < end && (kClasses[*p] & kBlank) != 0) ++p;
+  return p;
 }
 
-// The bytes that begin a UTF-8 character: all but 10xxxxxx.
-std::size_t Starts(const unsigned char* from, const unsigned char* to) {
+struct Tally {
+  std::size_t starts = 0;  // bytes that begin a UTF-8 character: all but 10xxxxxx
+  std::size_t lines = 0;   // '\n'
+};
+
+void TallyBytes(const unsigned char* from, const unsigned char* to, Tally& tally) {
+  for (const unsigned char* p = from; p < to; ++p) {
+    tally.starts += (*p & 0xC0) != 0x80;
+    tally.lines += *p == '\n';
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, in byte lanes that are summed before any of
+// them can pass 255.
+Tally Measure(const unsigned char* from, const unsigned char* to) {
+  Tally tally;
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  const unsigned char* p = from;
   std::size_t continuations = 0;
-  const unsigned char* p = from;
-  for (; to - p >= 8; p += 8) {
-    std::uint64_t word = Word(p);
-    continuations += HighBytes(word & ~(word << 1) & kHighBits);
+  while (to - p >= 16) {
+    std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((to - p) / 16, 255);
+    __m128i conts = zero;
+    __m128i lines = zero;
+    for (std::ptrdiff_t i = 0; i < blocks; ++i, p += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      conts = _mm_sub_epi8(conts, _mm_cmpeq_epi8(_mm_and_si128(bytes, top), continuation));
+      lines = _mm_sub_epi8(lines, _mm_cmpeq_epi8(bytes, lineEnd));
+    }
+    __m128i c = _mm_sad_epu8(conts, zero);
+    __m128i l = _mm_sad_epu8(lines, zero);
+    continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(c) + _mm_extract_epi16(c, 4));
+    tally.lines += static_cast<std::size_t>(_mm_cvtsi128_si32(l) + _mm_extract_epi16(l, 4));
   }
-  for (; p < to; ++p) continuations += (*p & 0xC0) == 0x80;
-  return static_cast<std::size_t>(to - from) - continuations;
+  tally.starts = static_cast<std::size_t>(p - from) - continuations;
+  TallyBytes(p, to, tally);
+  return tally;
 }
 
-std::size_t LineEnds(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
+// Most texts and values are short, and a call of memchr costs more than
+// they; sixteen bytes are compared at once.
+const unsigned char* Find(const unsigned char* from, const unsigned char* end, unsigned char stop) {
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop));
   const unsigned char* p = from;
-  for (; to - p >= 8; p += 8) {
-    std::uint64_t word = Word(p) ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
-    std::uint64_t zero = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-    count += HighBytes(zero);
+  for (int i = 0; i < 4 && end - p >= 16; ++i, p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
   }
-  for (; p < to; ++p) count += *p == '\n';
-  return count;
+  if (end - p >= 16) {
+    const void* found = std::memchr(p, stop, static_cast<std::size_t>(end - p));
+    return found == nullptr ? end : static_cast<const unsigned char*>(found);
+  }
+  while (p < end && *p != stop) ++p;
+  return p;
+}
+#else
+Tally Measure(const unsigned char* from, const unsigned char* to) {
+  Tally tally;
+  TallyBytes(from, to, tally);
+  return tally;
 }
 
 // Most texts and values are short: a call of memchr costs more than they.
@@ -89,6 +143,7 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
   return found == nullptr ? end : static_cast<const unsigned char*>(found);
 }
+#endif
 
 }  // namespace
 
@@ -185,6 +240,13 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
     } else if (state_ == State::Name) {
       p = NameRun(p, end);
       if (p == end) break;
+    } else if (state_ == State::Tag || state_ == State::AfterName) {
+      p = PastBlanks(p, end);
+      if (p == end) break;
+    } else if (state_ == State::AttributeName && kind_ != Kind::Xmlns) {
+      // Past "xmlns" or what cannot be it, the rest of the name says nothing.
+      p = Until(p, end, kEndsAttributeName);
+      if (p == end) break;
     }
     cur_ = p;
     Step(*p++);
@@ -202,16 +264,14 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
 void MarkupScan::Sync(const unsigned char* to) {
   const unsigned char* from = synced_;
   synced_ = to;
-  std::size_t lines = LineEnds(from, to);
-  if (lines == 0) {
-    chars_ += Starts(from, to);
-    return;
+  Tally tally = Measure(from, to);
+  if (tally.lines != 0) {
+    const unsigned char* last = to - 1;
+    while (*last != '\n') --last;
+    line_ += static_cast<long>(tally.lines);
+    lineStart_ = chars_ + tally.starts - Measure(last + 1, to).starts;
   }
-  const unsigned char* last = to - 1;
-  while (*last != '\n') --last;
-  line_ += static_cast<long>(lines);
-  lineStart_ = chars_ + Starts(from, last + 1);
-  chars_ = lineStart_ + Starts(last + 1, to);
+  chars_ += tally.starts;
 }
 
 void MarkupScan::ScanDecoded(const unsigned char* data, std::size_t size) {
@@ -445,7 +505,7 @@ void MarkupScan::InCdata(unsigned char c) {
 // ends the name.
 const unsigned char* MarkupScan::NameRun(const unsigned char* p, const unsigned char* end) {
   const unsigned char* start = p;
-  while (p < end && !IsBlank(*p) && *p != '>' && *p != '/') ++p;
+  p = Until(p, end, kEndsName);
   std::size_t room = kLongestName - std::min(kLongestName, name_.size());
   name_.append(reinterpret_cast<const char*>(start), std::min(room, static_cast<std::size_t>(p - start)));
   return p;
