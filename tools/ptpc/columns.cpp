@@ -62,22 +62,13 @@ int WidthOf(char32_t c) {
 }
 #endif
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+void AppendUnits(CString& out, char32_t c) {
+  if (c < 0x10000) {
+    out.AppendChar(static_cast<WCHAR>(c));
+    return;
   }
+  out.AppendChar(static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10)));
+  out.AppendChar(static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF)));
 }
 
 }  // namespace
@@ -93,11 +84,10 @@ std::size_t Columns(const std::string& text) {
 }
 
 std::string Printable(const std::string& text) {
-  std::string printable;
-  printable.reserve(text.size());
+  CString printable;
   ForEachCodePoint(text,
-                   [&](char32_t c) { AppendUtf8(printable, WidthOf(c) < 0 ? kReplacement : c); });
-  return printable;
+                   [&](char32_t c) { AppendUnits(printable, WidthOf(c) < 0 ? kReplacement : c); });
+  return QoUtf8FromCString(printable);
 }
 
 Table::Table(std::vector<std::string> header, std::vector<bool> rightAligned)

@@ -4,19 +4,17 @@
 #include <qo_utf8.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "keyword_sources.h"
 #include "record_json.h"
+#include "schema_view.h"
 
 namespace ptpc {
 namespace {
 
 constexpr std::size_t kLongText = 60;
 constexpr int kFieldWidth = 24;
-
-std::string Utf8(const CString& text) { return QoUtf8FromCString(text); }
 
 struct WideRange {
   char32_t first;
@@ -92,18 +90,12 @@ std::string Quoted(const CString& text, const char* kind = nullptr) {
   return notes.empty() ? quoted : quoted + ")";
 }
 
-std::string Real(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return JsonNumber(value);
-}
-
 std::string ValueText(const SchemaValue& value) {
   switch (value.type) {
     case SchemaValueType::Integer:
       return std::to_string(value.integer) + " (integer)";
     case SchemaValueType::Real:
-      return Real(value.real) + " (real)";
+      return ShownReal(value.real) + " (real)";
     case SchemaValueType::QName:
       return Utf8(value.text) + " (QName)";
     case SchemaValueType::String:
@@ -111,9 +103,6 @@ std::string ValueText(const SchemaValue& value) {
   }
   return Quoted(value.text, "string");
 }
-
-constexpr const char* kConstraintNames[] = {"psk:None", "psk:PrintTicketSettings",
-                                            "psk:AdminSettings", "psk:DeviceSettings"};
 
 // Writes each line as it comes, so that the tree never stands whole in memory.
 class TreeWriter {
@@ -140,9 +129,8 @@ class TreeWriter {
   }
   void Option(int depth, const SchemaOption& option) {
     std::string line = "option " + Utf8(option.name);
-    auto constraint = static_cast<std::size_t>(option.constraint);
-    if (constraint != 0 && constraint < std::size(kConstraintNames)) {
-      line += " [" + std::string(kConstraintNames[constraint]) + "]";
+    if (option.constraint != OptionConstraint::None) {
+      line += " [" + ConstraintKeyword(option.constraint) + "]";
     }
     Line(depth, line);
     for (const auto& scored : option.scoredProperties) {
