@@ -407,22 +407,6 @@ std::string ChangeJson(const Change& change) {
   return json.Text();
 }
 
-void WriteChanges(Output& out, Format format, const std::vector<Change>& changes) {
-  if (format == Format::Text) {
-    for (const auto& change : changes) {
-      out.Write(change.text);
-      out.Put('\n');
-    }
-    return;
-  }
-  out.Put('[');
-  for (std::size_t k = 0; k < changes.size(); ++k) {
-    if (k > 0) out.Write(",\n");
-    out.Write(ChangeJson(changes[k]));
-  }
-  out.Write("]\n");
-}
-
 template <class Record>
 std::vector<Change> DiffDocuments(const Document& a, const Document& b) {
   if constexpr (std::is_same_v<Record, PrintTicketData>) {
@@ -449,7 +433,8 @@ int Diff(const Options& options, Output& out, std::FILE* err, const std::string*
       options.kind == Kind::Ticket
           ? DiffDocuments<PrintTicketData>(documents[0], documents[1])
           : DiffDocuments<PrintCapabilitiesData>(documents[0], documents[1]);
-  WriteChanges(out, options.format, changes);
+  WriteAnswers(
+      out, options.format, changes, [](const Change& change) { return change.text; }, ChangeJson);
   if (!out.Flush()) return kTrouble;
   return changes.empty() ? kOk : kDiffer;
 }

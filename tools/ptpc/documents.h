@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "commands.h"
 #include "input.h"
 #include "load_check.h"
 #include "output.h"
@@ -41,5 +43,25 @@ std::string NotLoadedLine(const Document& document);
 // ends the line that `out` may have begun; kTrouble. Needs no memory.
 int ReportTrouble(const std::exception_ptr& error, const std::string* path, Output& out,
                   std::FILE* err) noexcept;
+
+// The answers of diff or validate: a line each as text, or one JSON array
+// with an element a line.
+template <class Item, class TextOf, class JsonOf>
+void WriteAnswers(Output& out, Format format, const std::vector<Item>& items, TextOf&& textOf,
+                  JsonOf&& jsonOf) {
+  if (format == Format::Text) {
+    for (const auto& item : items) {
+      out.Write(textOf(item));
+      out.Put('\n');
+    }
+    return;
+  }
+  out.Put('[');
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) out.Write(",\n");
+    out.Write(jsonOf(items[k]));
+  }
+  out.Write("]\n");
+}
 
 }  // namespace ptpc

@@ -240,22 +240,6 @@ std::string FindingJson(const Finding& finding) {
   return json.Text();
 }
 
-void WriteFindings(Output& out, Format format, const std::vector<Finding>& findings) {
-  if (format == Format::Text) {
-    for (const auto& finding : findings) {
-      out.Write(Line(finding));
-      out.Put('\n');
-    }
-    return;
-  }
-  out.Put('[');
-  for (std::size_t k = 0; k < findings.size(); ++k) {
-    if (k > 0) out.Write(",\n");
-    out.Write(FindingJson(findings[k]));
-  }
-  out.Write("]\n");
-}
-
 // A document that does not load is a finding of its own; the records of
 // such a document are only defaults, so nothing else is checked.
 std::vector<Finding> Check(const Document& ticket, const Document& capabilities) {
@@ -275,7 +259,7 @@ int ValidateFiles(const Options& options, Output& out, const std::string*& curre
   Document capabilities = OpenDocument(options.files[1], options.maxSize);
   current = nullptr;
   std::vector<Finding> findings = Check(ticket, capabilities);
-  WriteFindings(out, options.format, findings);
+  WriteAnswers(out, options.format, findings, Line, FindingJson);
   if (!out.Flush()) return kTrouble;
   return findings.empty() ? kOk : kFindings;
 }
