@@ -34,35 +34,6 @@ constexpr std::array<char16_t, 256> MakeWindows1252() {
 }
 constexpr std::array<char16_t, 256> kWindows1252 = MakeWindows1252();
 
-bool ConvertAnsi(std::string_view text, std::u16string& out) {
-  out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = kWindows1252[static_cast<unsigned char>(text[i])];
-    if (unit == kUnassigned) return false;
-    out[i] = unit;
-  }
-  return true;
-}
-
-struct CodePage {
-  UINT id;
-  DWORD allowedFlags;
-  bool (*convert)(std::string_view text, std::u16string& out);
-};
-
-// Windows takes MB_PRECOMPOSED for the ANSI page but rejects it for UTF-8.
-const CodePage kCodePages[] = {
-    {CP_ACP, MB_PRECOMPOSED | MB_ERR_INVALID_CHARS, &ConvertAnsi},
-    {CP_UTF8, MB_ERR_INVALID_CHARS, &qo::Utf8ToUtf16},
-};
-
-const CodePage* FindCodePage(UINT id) {
-  for (const auto& page : kCodePages) {
-    if (page.id == id) return &page;
-  }
-  return nullptr;
-}
-
 int Fail(DWORD code) {
   SetLastError(code);
   return 0;
@@ -73,15 +44,57 @@ bool ValidArguments(LPCSTR text, int length, LPWSTR wide, int wideSize) {
   return wideSize >= 0 && (wideSize == 0 || wide != nullptr);
 }
 
-int Deliver(const std::u16string& converted, LPWSTR wide, int wideSize) {
+// Puts the converted units into the caller's buffer, or only counts them
+// when it has none (wideSize 0). The caller's buffer holds exactly the
+// converted units; a terminating null is among them only when the input's
+// was.
+int Deliver(std::u16string_view converted, LPWSTR wide, int wideSize) {
   int needed = static_cast<int>(converted.size());
   if (wideSize == 0) return needed;
   if (needed > wideSize) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  // The caller's buffer holds exactly the converted units; a terminating null
-  // is among them only when the input's was.
   std::memcpy(wide, converted.data(),  // NOLINT(bugprone-not-null-terminated-result)
               converted.size() * sizeof(WCHAR));
   return needed;
+}
+
+// The ANSI page maps each byte to one unit, so it converts straight into the
+// caller's buffer once every byte is known to map to something.
+int DeliverAnsi(std::string_view text, LPWSTR wide, int wideSize) {
+  for (char byte : text) {
+    if (kWindows1252[static_cast<unsigned char>(byte)] == kUnassigned) {
+      return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    }
+  }
+  int needed = static_cast<int>(text.size());
+  if (wideSize == 0) return needed;
+  if (needed > wideSize) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  for (char byte : text) *wide++ = kWindows1252[static_cast<unsigned char>(byte)];
+  return needed;
+}
+
+int DeliverUtf8(std::string_view text, LPWSTR wide, int wideSize) {
+  std::u16string converted;
+  if (!qo::Utf8ToUtf16(text, converted)) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  return Deliver(converted, wide, wideSize);
+}
+
+struct CodePage {
+  UINT id;
+  DWORD allowedFlags;
+  int (*deliver)(std::string_view text, LPWSTR wide, int wideSize);
+};
+
+// Windows takes MB_PRECOMPOSED for the ANSI page but rejects it for UTF-8.
+const CodePage kCodePages[] = {
+    {CP_ACP, MB_PRECOMPOSED | MB_ERR_INVALID_CHARS, &DeliverAnsi},
+    {CP_UTF8, MB_ERR_INVALID_CHARS, &DeliverUtf8},
+};
+
+const CodePage* FindCodePage(UINT id) {
+  for (const auto& page : kCodePages) {
+    if (page.id == id) return &page;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -105,11 +118,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
   std::size_t size = length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
   if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER);
   try {
-    std::u16string converted;
-    if (!page->convert(std::string_view(text, size), converted)) {
-      return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    }
-    return Deliver(converted, wide, wideSize);
+    return page->deliver(std::string_view(text, size), wide, wideSize);
   } catch (const std::bad_alloc&) {
     // ERROR_OUTOFMEMORY, whose HRESULT is E_OUTOFMEMORY, so that a caller
     // raising HRESULT_FROM_WIN32 of it reports running out of memory as
