@@ -10,6 +10,7 @@
 #include <afxstr.h>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace qoptpc {
@@ -26,6 +27,8 @@ class SharedTextScope {
 
  private:
   bool Grow();
+  // The slot that holds `text`, or the empty or oldest one it goes into.
+  CString& SlotFor(std::basic_string_view<WCHAR> text);
 
   // Open addressing over a power-of-two number of slots, grown up to a bound
   // and then reused: a document of a million different names costs a fixed

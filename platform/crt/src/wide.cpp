@@ -78,13 +78,19 @@ int _wcsicmp(const WCHAR* a, const WCHAR* b) {
     errno = EINVAL;
     return kCompareError;
   }
-  WCHAR x;
-  WCHAR y;
-  do {
-    x = FoldAscii(*a++);
-    y = FoldAscii(*b++);
-  } while (x == y && x != 0);
-  return static_cast<int>(x) - static_cast<int>(y);
+  // Most names compared are equal or differ in letters, not in case, so the
+  // units are folded only where they differ.
+  for (;; ++a, ++b) {
+    WCHAR x = *a;
+    WCHAR y = *b;
+    if (x == y) {
+      if (x == 0) return 0;
+      continue;
+    }
+    x = FoldAscii(x);
+    y = FoldAscii(y);
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+  }
 }
 
 int _wtoi(const WCHAR* text) {
