@@ -439,26 +439,44 @@ struct ParserContextFree {
 
 // The bytes parsed from memory in one piece, the cheapest way through
 // libxml2's public interface (the push parser, fed 64 KiB at a time, takes
-// some 10% more). True when the document is well-formed.
-inline bool ParseWithBareSax2(std::string_view bytes) {
+// some 10% more), with a context of `context`'s own or, given none, a fresh
+// one. True when the document is well-formed.
+inline bool ParseWithBareSax2(std::string_view bytes, xmlParserCtxtPtr context = nullptr) {
   static const xmlSAXHandler handler = NoOpSax2Handler();
-  std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+  std::unique_ptr<xmlParserCtxt, ParserContextFree> fresh;
+  if (context == nullptr) {
+    fresh.reset(xmlNewParserCtxt());
+    context = fresh.get();
+  }
   if (context == nullptr || context->sax == nullptr) return false;
   *context->sax = handler;
-  xmlDocPtr tree = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+  // xmlCtxtReadMemory resets a used context before it parses.
+  xmlDocPtr tree = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
                                      nullptr, nullptr, XML_PARSE_NONET);
   xmlFreeDoc(tree);  // null: the handler builds nothing
   return context->wellFormed != 0;
 }
 
-inline void BM_Libxml2Sax2(benchmark::State& state, const Document* document) {
+inline void RunBareSax2(benchmark::State& state, const Document* document,
+                        xmlParserCtxtPtr context) {
   for ([[maybe_unused]] auto _ : state) {
-    if (!ParseWithBareSax2(document->bytes)) {
+    if (!ParseWithBareSax2(document->bytes, context)) {
       state.SkipWithError("libxml2's SAX2 parse failed");
       break;
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
+}
+
+inline void BM_Libxml2Sax2(benchmark::State& state, const Document* document) {
+  RunBareSax2(state, document, nullptr);
+}
+
+// One context for every iteration, as the DOM keeps one per thread: on a
+// small document what is left is the parse itself.
+inline void BM_Libxml2Sax2Kept(benchmark::State& state, const Document* document) {
+  std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+  RunBareSax2(state, document, context.get());
 }
 
 // ---- peak memory, measured in a child process ----

@@ -308,6 +308,8 @@ constexpr FileFamily kCapabilitiesFamilies[] = {
 
 constexpr FileFamily kTicketFamilies[] = {
     {"BM_Pugixml", BM_Pugixml},
+    {"BM_Libxml2Sax2", BM_Libxml2Sax2},
+    {"BM_Libxml2Sax2Kept", BM_Libxml2Sax2Kept},
     {"BM_GetPrintTicket", BM_EntryPoint<PrintTicketData, ReadTicket>},
 };
 
@@ -399,10 +401,14 @@ void PrintTicketLines(const CollectingReporter& reporter, const std::vector<Docu
   for (const Document& ticket : tickets) {
     if (!reporter.RanAny("/" + ticket.name)) continue;
     double reference = reporter.Time(BenchmarkName("BM_Pugixml", ticket));
-    std::printf("%s%s (%zu bytes): getPrintTicket us per call %s; pugixml us %s\n", separator,
-                ticket.name.c_str(), ticket.bytes.size(),
-                Cell(reporter, BenchmarkName("BM_GetPrintTicket", ticket), reference).c_str(),
-                Cell(reporter, BenchmarkName("BM_Pugixml", ticket), -1).c_str());
+    std::printf(
+        "%s%s (%zu bytes): getPrintTicket us per call %s; pugixml us %s; libxml2 SAX2 us %s, "
+        "with a kept context %s\n",
+        separator, ticket.name.c_str(), ticket.bytes.size(),
+        Cell(reporter, BenchmarkName("BM_GetPrintTicket", ticket), reference).c_str(),
+        Cell(reporter, BenchmarkName("BM_Pugixml", ticket), -1).c_str(),
+        Cell(reporter, BenchmarkName("BM_Libxml2Sax2", ticket), reference).c_str(),
+        Cell(reporter, BenchmarkName("BM_Libxml2Sax2Kept", ticket), reference).c_str());
     separator = "";
   }
 }
