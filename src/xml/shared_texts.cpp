@@ -44,12 +44,19 @@ std::size_t HashOf(TextView text) {
   return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
-bool Holds(const CString& slot, TextView text) {
-  return static_cast<std::size_t>(slot.GetLength()) == text.size() &&
-         std::memcmp(slot.GetString(), text.data(), text.size() * sizeof(WCHAR)) == 0;
-}
-
 }  // namespace
+
+struct SharedTextScope::Slot {
+  std::size_t hash = 0;
+  CString text;
+
+  // The hash is compared first, so a look-up reads another text's buffer
+  // only when it is almost surely the same text.
+  bool Holds(std::size_t textHash, TextView view) const {
+    return hash == textHash && static_cast<std::size_t>(text.GetLength()) == view.size() &&
+           std::memcmp(text.GetString(), view.data(), view.size() * sizeof(WCHAR)) == 0;
+  }
+};
 
 SharedTextScope::SharedTextScope() : outer_(t_scope) { t_scope = this; }
 
@@ -59,16 +66,18 @@ bool SharedTextScope::Grow() {
   std::size_t size = slots_.empty() ? kFirstSlots : slots_.size() * 2;
   if (size > kMostSlots) return false;
   try {
-    std::vector<CString> old(size);
+    std::vector<Slot> old(size);
     old.swap(slots_);
     used_ = 0;
     // The texts move over with their buffers, so what the record already
     // holds stays shared with what comes after.
-    for (CString& text : old) {
-      if (text.IsEmpty()) continue;
-      CString& slot = SlotFor(TextView(text.GetString(), static_cast<std::size_t>(text.GetLength())));
-      if (slot.IsEmpty()) ++used_;
-      slot = std::move(text);
+    for (Slot& moved : old) {
+      if (moved.text.IsEmpty()) continue;
+      // The texts are all different, so no look-up can match: the empty
+      // view finds the slot each one goes into.
+      Slot* slot = SlotFor(moved.hash, TextView()).first;
+      if (slot->text.IsEmpty()) ++used_;
+      *slot = std::move(moved);
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -76,15 +85,17 @@ bool SharedTextScope::Grow() {
   }
 }
 
-CString& SharedTextScope::SlotFor(std::basic_string_view<WCHAR> text) {
+std::pair<SharedTextScope::Slot*, bool> SharedTextScope::SlotFor(std::size_t hash,
+                                                                std::basic_string_view<WCHAR> text) {
   std::size_t mask = slots_.size() - 1;
-  std::size_t first = HashOf(text) & mask;
+  std::size_t first = hash & mask;
   for (std::size_t probe = 0; probe < kProbes; ++probe) {
-    CString& slot = slots_[(first + probe) & mask];
-    if (slot.IsEmpty() || Holds(slot, text)) return slot;
+    Slot& slot = slots_[(first + probe) & mask];
+    if (slot.text.IsEmpty()) return {&slot, false};
+    if (slot.Holds(hash, text)) return {&slot, true};
   }
   // A full neighbourhood: the newest text takes the first slot's place.
-  return slots_[first];
+  return {&slots_[first], false};
 }
 
 CString SharedTextScope::Share(const WCHAR* text, std::size_t length) {
@@ -92,11 +103,13 @@ CString SharedTextScope::Share(const WCHAR* text, std::size_t length) {
   if ((used_ + 1) * 2 > slots_.size() && !Grow() && slots_.empty()) {
     return CString(text, static_cast<int>(length));
   }
-  CString& slot = SlotFor(view);
-  if (Holds(slot, view)) return slot;
-  if (slot.IsEmpty()) ++used_;
-  slot = CString(text, static_cast<int>(length));
-  return slot;
+  std::size_t hash = HashOf(view);
+  auto [slot, found] = SlotFor(hash, view);
+  if (found) return slot->text;
+  if (slot->text.IsEmpty()) ++used_;
+  slot->text = CString(text, static_cast<int>(length));
+  slot->hash = hash;
+  return slot->text;
 }
 
 CString SharedText(const WCHAR* text) {

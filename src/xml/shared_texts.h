@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qoptpc {
@@ -26,14 +27,16 @@ class SharedTextScope {
   CString Share(const WCHAR* text, std::size_t length);
 
  private:
+  struct Slot;
+
   bool Grow();
-  // The slot that holds `text`, or the empty or oldest one it goes into.
-  CString& SlotFor(std::basic_string_view<WCHAR> text);
+  // The slot that holds `text` (true), or the one it goes into (false).
+  std::pair<Slot*, bool> SlotFor(std::size_t hash, std::basic_string_view<WCHAR> text);
 
   // Open addressing over a power-of-two number of slots, grown up to a bound
   // and then reused: a document of a million different names costs a fixed
   // table, not a second copy of its names.
-  std::vector<CString> slots_;
+  std::vector<Slot> slots_;
   std::size_t used_ = 0;
   SharedTextScope* outer_;
 };
