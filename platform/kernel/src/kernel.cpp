@@ -60,7 +60,10 @@ int Deliver(std::u16string_view converted, LPWSTR wide, int wideSize) {
 // The ANSI page maps each byte to one unit, so it converts straight into the
 // caller's buffer once every byte is known to map to something.
 int DeliverAnsi(std::string_view text, LPWSTR wide, int wideSize) {
-  for (char byte : text) {
+  // Only bytes above 0x7F can be unassigned, and most texts have none.
+  unsigned char high = 0;
+  for (char byte : text) high |= static_cast<unsigned char>(byte);
+  for (char byte : (high & 0x80) != 0 ? text : std::string_view()) {
     if (kWindows1252[static_cast<unsigned char>(byte)] == kUnassigned) {
       return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
