@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qo::dom {
 namespace {
 
@@ -434,10 +438,73 @@ bool DoctypeAt(const FaultSite& site) {
 
 namespace {
 
+#if defined(__SSE2__)
+unsigned Popcount16(unsigned bits) {
+  bits -= bits >> 1 & 0x5555u;
+  bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
+  bits = (bits + (bits >> 4)) & 0x0F0Fu;
+  return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+__m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+unsigned LineEnds16(const unsigned char* p) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8('\n'))));
+}
+
+// The last '\n' before `to`; there is one from `from` on.
+const unsigned char* LastLineEnd(const unsigned char* from, const unsigned char* to) {
+  for (; to - from >= 16; to -= 16) {
+    unsigned ends = LineEnds16(to - 16);
+    if (ends != 0) return to - 16 + (31 - __builtin_clz(ends));
+  }
+  while (*--to != '\n') {
+  }
+  return to;
+}
+
+// The ASCII bytes at the start of `data`, most of a document, sixteen at a
+// time, counted into `line` and `column`; answers how many. Line ends are
+// summed in byte lanes before any of them can pass 255, and the column is
+// taken from the last of them.
+std::size_t AsciiRun(const unsigned char* data, std::size_t size, long& line, long& column) {
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  std::size_t lines = 0;
+  unsigned high = 0;
+  while (high == 0 && end - p >= 16) {
+    std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    __m128i counts = _mm_setzero_si128();
+    for (; blocks > 0; --blocks, p += 16) {
+      __m128i bytes = Load16(p);
+      high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      if (high != 0) break;
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineEnd));
+    }
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  }
+  if (high != 0) {
+    lines += Popcount16(LineEnds16(p) & ((high & (0u - high)) - 1));
+    p += __builtin_ctz(high);
+  } else {
+    for (; p < end && *p < 0x80; ++p) lines += *p == '\n';
+  }
+  auto length = static_cast<std::size_t>(p - data);
+  if (lines == 0) {
+    column += static_cast<long>(length);
+  } else {
+    line += static_cast<long>(lines);
+    column = static_cast<long>(p - LastLineEnd(data, p));
+  }
+  return length;
+}
+#else
 // Whole words of eight ASCII bytes at the start of `data`, most of a
 // document, counted into `line` and `column` a word at a time; answers how
 // many bytes.
-std::size_t AsciiWords(const unsigned char* data, std::size_t size, long& line, long& column) {
+std::size_t AsciiRun(const unsigned char* data, std::size_t size, long& line, long& column) {
   static_assert(std::endian::native == std::endian::little, "the last line end is found by the highest byte");
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
@@ -459,6 +526,7 @@ std::size_t AsciiWords(const unsigned char* data, std::size_t size, long& line, 
   }
   return i;
 }
+#endif
 
 }  // namespace
 
@@ -492,7 +560,7 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
     if (need_ == 0) {
-      std::size_t ascii = AsciiWords(data + i, size - i, line_, column_);
+      std::size_t ascii = AsciiRun(data + i, size - i, line_, column_);
       i += ascii;
       offset_ += ascii;
       if (i == size) break;

@@ -61,7 +61,7 @@ std::string OneLine(std::string_view text);
 // values above U+10FFFF included), with its line and column as the parser
 // counts them: lines by '\n', columns by characters, the byte order mark
 // not counted.
-class Utf8Check {
+class __attribute__((visibility("hidden"))) Utf8Check {
  public:
   explicit Utf8Check(std::size_t bomBytes) : bom_(bomBytes) {}
 

@@ -43,15 +43,16 @@ std::size_t EncodeUtf8(std::uint32_t code, unsigned char* out) {
 }
 
 // Where the markup may go on: the bytes that end an element's name, those
-// that end an attribute's name, and the blanks that a tag is passed over
-// by.
-enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4 };
+// that end an attribute's name, the blanks that a tag is passed over
+// by, and what after '<' begins no element's name.
+enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4, kNoElement = 8 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
   for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = kEndsName | kEndsAttributeName | kBlank;
   for (unsigned char c : {'>', '/'}) classes[c] = kEndsName | kEndsAttributeName;
   for (unsigned char c : {'=', '"', '\''}) classes[c] = kEndsAttributeName;
+  for (unsigned char c : {' ', '\t', '\n', '\r', '>', '/', '!', '?', '<'}) classes[c] |= kNoElement;
   return classes;
 }
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
@@ -125,6 +126,35 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   while (p < end && *p != stop) ++p;
   return p;
 }
+
+// The bytes up to ' ' and those in `kOthers`: all that may end a name, and
+// the other control characters, which the class of each then tells apart.
+template <unsigned char... kOthers>
+unsigned Candidates(__m128i bytes) {
+  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kOthers))))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+template <unsigned char... kOthers>
+const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end, unsigned char stops) {
+  for (; end - p >= 16; p += 16) {
+    for (unsigned hits = Candidates<kOthers...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); hits != 0;
+         hits &= hits - 1) {
+      const unsigned char* at = p + __builtin_ctz(hits);
+      if ((kClasses[*at] & stops) != 0) return at;
+    }
+  }
+  return Until(p, end, stops);
+}
+
+const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) {
+  return UntilClass<'>', '/'>(p, end, kEndsName);
+}
+
+const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
+  return UntilClass<'>', '/', '=', '"', '\''>(p, end, kEndsAttributeName);
+}
 #else
 Tally Measure(const unsigned char* from, const unsigned char* to) {
   Tally tally;
@@ -142,6 +172,12 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   if (near == end) return end;
   const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
   return found == nullptr ? end : static_cast<const unsigned char*>(found);
+}
+
+const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) { return Until(p, end, kEndsName); }
+
+const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
+  return Until(p, end, kEndsAttributeName);
 }
 #endif
 
@@ -221,8 +257,8 @@ void MarkupScan::Counted(bool newLine) {
   lineStart_ = chars_;
 }
 
-// Text, quoted values and end tags are passed over in bulk. Decoded bytes
-// all stand where the piece, or the declared encoding, begins in the
+// Text, quoted values, names and end tags are passed over in bulk. Decoded
+// bytes all stand where the piece, or the declared encoding, begins in the
 // stream; a byte order mark is not read, but counts in the offsets.
 void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
   data_ = data;
@@ -233,31 +269,174 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   const unsigned char* end = data + size;
   if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
   synced_ = p;
-  while (p < end && !Failed()) {
-    if (state_ == State::Text || state_ == State::Value || state_ == State::EndTag) {
-      p = Find(p, end, state_ == State::Text ? '<' : state_ == State::Value ? quote_ : '>');
-      if (p == end) break;
-    } else if (state_ == State::Name) {
-      p = NameRun(p, end);
-      if (p == end) break;
-    } else if (state_ == State::Tag || state_ == State::AfterName) {
-      p = PastBlanks(p, end);
-      if (p == end) break;
-    } else if (state_ == State::AttributeName && kind_ != Kind::Xmlns) {
-      // Past "xmlns" or what cannot be it, the rest of the name says nothing.
-      p = Until(p, end, kEndsAttributeName);
-      if (p == end) break;
-    }
-    cur_ = p;
-    Step(*p++);
-  }
+  cur_ = p;
+  if (state_ == State::Name) nameFrom_ = p;
+  Run(p, end);
   if (!Failed()) {
     Resolve();
     Sync(end);
   }
+  KeepName(state_ == State::Name ? end : nameTo_);
   cur_ = nullptr;
   decoded_ += size;
   if (!decoded) raw_ += size;
+}
+
+// Each state finds the next byte that matters to it at once, and text,
+// tags and their attributes follow each other without going back here;
+// what is rare goes through the markup a byte at a time. Only a '=' can pass
+// a limit.
+void MarkupScan::Run(const unsigned char* p, const unsigned char* end) {
+  while (p < end && !Failed()) {
+    switch (state_) {
+      case State::Text:
+        p = InText(p, end);
+        break;
+      case State::Open:
+        p = Opening(p, end);
+        break;
+      case State::Name:
+        p = Named(NameEnd(p, end), end);
+        break;
+      case State::Tag:
+        p = InStartTag(p, end);
+        break;
+      case State::AttributeName:
+        p = kind_ == Kind::Xmlns ? Stepped(p) : AttributeNamed(AttributeNameEnd(p, end), end);
+        break;
+      case State::Value:
+        p = Find(p, end, quote_);
+        if (p == end) return;
+        state_ = State::Tag;
+        p = InStartTag(p + 1, end);
+        break;
+      case State::EndTag:
+        p = Closing(p, end);
+        break;
+      default:
+        p = Stepped(p);
+        break;
+    }
+  }
+}
+
+const unsigned char* MarkupScan::Stepped(const unsigned char* p) {
+  cur_ = p;
+  Step(*p);
+  return p + 1;
+}
+
+const unsigned char* MarkupScan::InText(const unsigned char* p, const unsigned char* end) {
+  while (state_ == State::Text) {
+    p = Find(p, end, '<');
+    if (p == end) return end;
+    state_ = State::Open;
+    if (++p == end) return end;
+    p = Opening(p, end);
+  }
+  return p;
+}
+
+// An element's name is kept where it stands in the bytes, and copied only
+// when a limit is passed or the bytes are left inside its start tag.
+const unsigned char* MarkupScan::Opening(const unsigned char* p, const unsigned char* end) {
+  if (*p == '/') {
+    state_ = State::EndTag;
+    return Closing(p + 1, end);
+  }
+  if ((kClasses[*p] & kNoElement) != 0) return Stepped(p);
+  state_ = State::Name;
+  name_.clear();
+  nameFrom_ = p;
+  attributes_ = 0;
+  declarations_ = 0;
+  return Named(NameEnd(p + 1, end), end);
+}
+
+const unsigned char* MarkupScan::Closing(const unsigned char* p, const unsigned char* end) {
+  p = Find(p, end, '>');
+  if (p == end) return end;
+  CloseElement();
+  return p + 1;
+}
+
+// At what ends an element's name, or the end of the bytes.
+const unsigned char* MarkupScan::Named(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return end;
+  nameTo_ = p;
+  if (*p == '>') {
+    OpenElement();
+    return p + 1;
+  }
+  if (*p == '/') {
+    state_ = State::Slash;
+    return p + 1;
+  }
+  state_ = State::Tag;
+  return InStartTag(p + 1, end);
+}
+
+void MarkupScan::KeepName(const unsigned char* to) {
+  if (nameFrom_ == nullptr) return;
+  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
+  name_.append(reinterpret_cast<const char*>(nameFrom_), std::min(room, static_cast<std::size_t>(to - nameFrom_)));
+  nameFrom_ = nullptr;
+}
+
+// Attributes and their quoted values, up to what ends the start tag or is
+// rare in it.
+const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsigned char* end) {
+  while (state_ == State::Tag) {
+    p = PastBlanks(p, end);
+    if (p == end) return end;
+    unsigned char c = *p;
+    if (c == '"' || c == '\'') {
+      quote_ = c;
+      state_ = State::Value;
+      p = Find(p + 1, end, c);
+      if (p == end) return end;
+      state_ = State::Tag;
+      ++p;
+    } else if (c == '>') {
+      OpenElement();
+      return p + 1;
+    } else if ((kClasses[c] & kEndsAttributeName) == 0 && end - p > static_cast<std::ptrdiff_t>(kXmlnsLength)) {
+      p = Attribute(p, end);
+      if (Failed()) return p;
+    } else {
+      return Stepped(p);
+    }
+  }
+  return p;
+}
+
+// What an attribute's name begins with is told from its first six bytes, as
+// Classify would tell it from one at a time.
+const unsigned char* MarkupScan::Attribute(const unsigned char* p, const unsigned char* end) {
+  mark_ = p;
+  state_ = State::AttributeName;
+  kind_ = Kind::Attribute;
+  const unsigned char* rest = p + 1;
+  if (std::memcmp(p, kXmlns, kXmlnsLength) == 0) {
+    unsigned char next = p[kXmlnsLength];
+    matched_ = kXmlnsLength;
+    rest = p + kXmlnsLength + 1;
+    if (next == ':') {
+      kind_ = Kind::Declaration;
+    } else if ((kClasses[next] & kEndsAttributeName) != 0) {
+      kind_ = Kind::Xmlns;
+      return p + kXmlnsLength;
+    }
+  }
+  return AttributeNamed(AttributeNameEnd(rest, end), end);
+}
+
+// At what ends an attribute's name, or the end of the bytes.
+const unsigned char* MarkupScan::AttributeNamed(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return end;
+  if (*p != '=') return Stepped(p);
+  Count();
+  return p + 1;
 }
 
 // Counts the characters and lines from where they were counted to `to`.
@@ -374,6 +553,7 @@ void MarkupScan::BadUnit(ScanFault::Kind kind, unsigned unit, const Position& at
 
 void MarkupScan::Pass(Limit limit) {
   Resolve();
+  KeepName(nameTo_);
   fault_.kind = ScanFault::Kind::Limit;
   fault_.limit = limit;
   fault_.element = name_;
@@ -499,16 +679,6 @@ void MarkupScan::InCdata(unsigned char c) {
   }
   if (!(afterCr_ && c == '\n')) ++section_;
   afterCr_ = c == '\r';
-}
-
-// The rest of an element's name, kept as InName keeps it; stops at what
-// ends the name.
-const unsigned char* MarkupScan::NameRun(const unsigned char* p, const unsigned char* end) {
-  const unsigned char* start = p;
-  p = Until(p, end, kEndsName);
-  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
-  name_.append(reinterpret_cast<const char*>(start), std::min(room, static_cast<std::size_t>(p - start)));
-  return p;
 }
 
 void MarkupScan::InName(unsigned char c) {

@@ -54,7 +54,9 @@ class SectionLengths {
   std::deque<std::uint64_t> lengths_;
 };
 
-class MarkupScan {
+// Hidden, as only the DOM's parse uses it: its calls to itself then go
+// straight to the function, not through the library's exports.
+class __attribute__((visibility("hidden"))) MarkupScan {
  public:
   // The scan adds the length of each CDATA section to `sections`.
   MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start = 0);
@@ -111,6 +113,16 @@ class MarkupScan {
   };
 
   void ScanBytes(const unsigned char* data, std::size_t size, bool decoded);
+  void Run(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Stepped(const unsigned char* p);
+  const unsigned char* InText(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Opening(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Closing(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Named(const unsigned char* p, const unsigned char* end);
+  void KeepName(const unsigned char* to);
+  const unsigned char* InStartTag(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Attribute(const unsigned char* p, const unsigned char* end);
+  const unsigned char* AttributeNamed(const unsigned char* p, const unsigned char* end);
   void Sync(const unsigned char* to);
   void ScanUnits(const unsigned char* data, std::size_t size);
   void ScanDecoded(const unsigned char* data, std::size_t size);
@@ -128,7 +140,6 @@ class MarkupScan {
   void Close(unsigned char c, unsigned char mark, int need);
   void InCdata(unsigned char c);
   void Keyword(unsigned char c);
-  const unsigned char* NameRun(const unsigned char* p, const unsigned char* end);
   void InName(unsigned char c);
   void InTag(unsigned char c);
   void InAttributeName(unsigned char c);
@@ -187,6 +198,10 @@ class MarkupScan {
   Kind kind_ = Kind::Attribute;
   std::size_t matched_ = 0;
   std::string name_;
+  // Reading bytes: the rest of the name, where it stands in them, not yet
+  // in name_, and where it ends once it has.
+  const unsigned char* nameFrom_ = nullptr;
+  const unsigned char* nameTo_ = nullptr;
   std::size_t attributes_ = 0;
   std::size_t declarations_ = 0;
   Position attributeAt_;
