@@ -1,6 +1,7 @@
 #include "dom_reason.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -463,31 +464,41 @@ const unsigned char* LastLineEnd(const unsigned char* from, const unsigned char*
   return to;
 }
 
-// The ASCII bytes at the start of `data`, most of a document, sixteen at a
-// time, counted into `line` and `column`; answers how many. Line ends are
-// summed in byte lanes before any of them can pass 255, and the column is
-// taken from the last of them.
+// The ASCII bytes at the start of `data`, most of a document, counted into
+// `line` and `column`; answers how many. Two blocks of sixteen a round are
+// told ASCII at once; line ends are summed in byte lanes (as -1 each) before
+// any of them can pass 255, and the column is taken from the last of them.
 std::size_t AsciiRun(const unsigned char* data, std::size_t size, long& line, long& column) {
   const __m128i lineEnd = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
   const unsigned char* p = data;
   const unsigned char* end = data + size;
   std::size_t lines = 0;
-  unsigned high = 0;
-  while (high == 0 && end - p >= 16) {
-    std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((end - p) / 16, 255);
-    __m128i counts = _mm_setzero_si128();
-    for (; blocks > 0; --blocks, p += 16) {
-      __m128i bytes = Load16(p);
-      high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-      if (high != 0) break;
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineEnd));
+  bool high = false;
+  while (!high && end - p >= 32) {
+    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 32, 127);
+    __m128i counts = zero;
+    for (; rounds > 0; --rounds, p += 32) {
+      __m128i first = Load16(p);
+      __m128i second = Load16(p + 16);
+      high = _mm_movemask_epi8(_mm_or_si128(first, second)) != 0;
+      if (high) break;
+      counts = _mm_add_epi8(counts, _mm_cmpeq_epi8(first, lineEnd));
+      counts = _mm_add_epi8(counts, _mm_cmpeq_epi8(second, lineEnd));
     }
-    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);
     lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
-  if (high != 0) {
-    lines += Popcount16(LineEnds16(p) & ((high & (0u - high)) - 1));
-    p += __builtin_ctz(high);
+  unsigned highs = 0;
+  for (; end - p >= 16; p += 16) {
+    highs = static_cast<unsigned>(_mm_movemask_epi8(Load16(p)));
+    if (highs != 0) break;
+    lines += Popcount16(LineEnds16(p));
+  }
+  if (highs != 0) {
+    unsigned ends = LineEnds16(p) & ((highs & (0u - highs)) - 1);
+    if (ends != 0) lines += Popcount16(ends);
+    p += __builtin_ctz(highs);
   } else {
     for (; p < end && *p < 0x80; ++p) lines += *p == '\n';
   }
@@ -530,29 +541,44 @@ std::size_t AsciiRun(const unsigned char* data, std::size_t size, long& line, lo
 
 }  // namespace
 
-bool Utf8Check::Begin(unsigned char lead) {
-  struct Lead {
+namespace {
+
+// What a lead byte of 0xC2 to 0xF4 asks of the bytes after it.
+struct Lead {
+  int need = 0;  // continuation bytes; none for a byte that leads nothing
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+};
+
+constexpr std::array<Lead, 64> MakeLeads() {
+  struct Range {
     unsigned char first, last;
-    int need;
-    unsigned char low, high;  // the range of the byte after the lead
+    Lead lead;
   };
-  static constexpr Lead kLeads[] = {
-      {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-      {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-      {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+  constexpr Range kRanges[] = {
+      {0xC2, 0xDF, {1, 0x80, 0xBF}}, {0xE0, 0xE0, {2, 0xA0, 0xBF}}, {0xE1, 0xEC, {2, 0x80, 0xBF}},
+      {0xED, 0xED, {2, 0x80, 0x9F}}, {0xEE, 0xEF, {2, 0x80, 0xBF}}, {0xF0, 0xF0, {3, 0x90, 0xBF}},
+      {0xF1, 0xF3, {3, 0x80, 0xBF}}, {0xF4, 0xF4, {3, 0x80, 0x8F}},
   };
+  std::array<Lead, 64> leads{};
+  for (const Range& range : kRanges) {
+    for (unsigned byte = range.first; byte <= range.last; ++byte) leads[byte - 0xC0] = range.lead;
+  }
+  return leads;
+}
+constexpr std::array<Lead, 64> kLeads = MakeLeads();
+
+}  // namespace
+
+bool Utf8Check::Begin(unsigned char lead) {
   start_ = offset_;
   lead_ = lead;
   startColumn_ = column_;
-  for (const Lead& l : kLeads) {
-    if (lead >= l.first && lead <= l.last) {
-      need_ = l.need;
-      low_ = l.low;
-      high_ = l.high;
-      return true;
-    }
-  }
-  return false;
+  if (lead < 0xC0) return false;
+  const Lead& l = kLeads[lead - 0xC0];
+  need_ = l.need;
+  low_ = l.low;
+  high_ = l.high;
+  return l.need != 0;
 }
 
 std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {

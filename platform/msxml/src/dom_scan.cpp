@@ -80,25 +80,30 @@ void TallyBytes(const unsigned char* from, const unsigned char* to, Tally& tally
 }
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time, in byte lanes that are summed before any of
-// them can pass 255.
+// Sixteen bytes at a time, two blocks a round, in byte lanes (as -1 each)
+// that are summed before any of them can pass 255; as signed bytes,
+// 10xxxxxx are those below -64.
 Tally Measure(const unsigned char* from, const unsigned char* to) {
   Tally tally;
-  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i top = _mm_set1_epi8(-64);
   const __m128i lineEnd = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   const unsigned char* p = from;
   std::size_t continuations = 0;
-  while (to - p >= 16) {
-    std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((to - p) / 16, 255);
+  while (to - p >= 32) {
+    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((to - p) / 32, 127);
     __m128i conts = zero;
     __m128i lines = zero;
-    for (std::ptrdiff_t i = 0; i < blocks; ++i, p += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      conts = _mm_sub_epi8(conts, _mm_cmpeq_epi8(_mm_and_si128(bytes, top), continuation));
-      lines = _mm_sub_epi8(lines, _mm_cmpeq_epi8(bytes, lineEnd));
+    for (std::ptrdiff_t i = 0; i < rounds; ++i, p += 32) {
+      __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(first, top));
+      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(first, lineEnd));
+      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(second, top));
+      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(second, lineEnd));
     }
+    conts = _mm_sub_epi8(zero, conts);
+    lines = _mm_sub_epi8(zero, lines);
     __m128i c = _mm_sad_epu8(conts, zero);
     __m128i l = _mm_sad_epu8(lines, zero);
     continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(c) + _mm_extract_epi16(c, 4));
@@ -127,17 +132,19 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   return p;
 }
 
-// The bytes up to ' ' and those in `kOthers`: all that may end a name, and
-// the other control characters, which the class of each then tells apart.
+// The bytes up to '/' and those in `kOthers`: all that may end a name, and
+// a few that are rare in names (control characters, '-', '.', '!' to ','),
+// which the class of each then tells apart.
 template <unsigned char... kOthers>
 unsigned Candidates(__m128i bytes) {
-  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
+  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('/')), bytes);
   ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kOthers))))), ...);
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
+// Inlined where each name is read.
 template <unsigned char... kOthers>
-const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end, unsigned char stops) {
+[[gnu::always_inline]] inline const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end, unsigned char stops) {
   for (; end - p >= 16; p += 16) {
     for (unsigned hits = Candidates<kOthers...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); hits != 0;
          hits &= hits - 1) {
@@ -149,11 +156,11 @@ const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end
 }
 
 const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) {
-  return UntilClass<'>', '/'>(p, end, kEndsName);
+  return UntilClass<'>'>(p, end, kEndsName);
 }
 
 const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
-  return UntilClass<'>', '/', '=', '"', '\''>(p, end, kEndsAttributeName);
+  return UntilClass<'>', '='>(p, end, kEndsAttributeName);
 }
 #else
 Tally Measure(const unsigned char* from, const unsigned char* to) {
@@ -393,7 +400,8 @@ const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsign
     if (c == '"' || c == '\'') {
       quote_ = c;
       state_ = State::Value;
-      p = Find(p + 1, end, c);
+      // Each quote found as a constant.
+      p = c == '"' ? Find(p + 1, end, '"') : Find(p + 1, end, '\'');
       if (p == end) return end;
       state_ = State::Tag;
       ++p;
@@ -412,7 +420,8 @@ const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsign
 
 // What an attribute's name begins with is told from its first six bytes, as
 // Classify would tell it from one at a time.
-const unsigned char* MarkupScan::Attribute(const unsigned char* p, const unsigned char* end) {
+[[gnu::always_inline]] inline const unsigned char* MarkupScan::Attribute(const unsigned char* p,
+                                                                           const unsigned char* end) {
   mark_ = p;
   state_ = State::AttributeName;
   kind_ = Kind::Attribute;
@@ -757,7 +766,7 @@ void MarkupScan::Count() {
   }
 }
 
-void MarkupScan::OpenElement() {
+[[gnu::always_inline]] inline void MarkupScan::OpenElement() {
   state_ = State::Text;
   ++depth_;
   if (declarations_ == 0) return;
