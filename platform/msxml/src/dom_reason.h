@@ -75,6 +75,10 @@ class __attribute__((visibility("hidden"))) Utf8Check {
   std::string Reason() const;
   long Line() const { return line_; }
   long Column() const { return startColumn_; }
+  // Where the next byte stands, as the markup scan counts it: a sequence
+  // that is under way counts as its character.
+  long NextLine() const { return line_; }
+  long NextColumn() const { return column_ + (need_ != 0 ? 1 : 0); }
   std::uint64_t Offset() const { return start_; }
 
  private:

@@ -132,6 +132,19 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   return p;
 }
 
+// Where the line of `to` begins, from `from` on: after the last '\n' before
+// it.
+const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  for (; to - from >= 16; to -= 16) {
+    auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), lineEnd)));
+    if (ends != 0) return to - 16 + (32 - __builtin_clz(ends));
+  }
+  while (to != from && *(to - 1) != '\n') --to;
+  return to;
+}
+
 // The bytes up to '/' and those in `kOthers`: all that may end a name, and
 // a few that are rare in names (control characters, '-', '.', '!' to ','),
 // which the class of each then tells apart.
@@ -181,6 +194,11 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   return found == nullptr ? end : static_cast<const unsigned char*>(found);
 }
 
+const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
+  while (to != from && *(to - 1) != '\n') --to;
+  return to;
+}
+
 const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) { return Until(p, end, kEndsName); }
 
 const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
@@ -200,7 +218,20 @@ void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
   decoder_ = libxml::Decoder::Open(encoding.c_str());
 }
 
+void MarkupScan::CountedTo(long line, long column) {
+  if (lineToCome_) {
+    attributeAt_.line = line - linesAfter_;
+    lineToCome_ = false;
+  }
+  line_ = line;
+  chars_ = static_cast<std::uint64_t>(column - 1);
+  lineStart_ = 0;
+  counted_ = true;
+}
+
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
+  bool counted = counted_;
+  counted_ = false;
   if (Failed()) return 0;
   pieceStart_ = raw_;
   if (units_ != Units::Bytes) {
@@ -209,7 +240,8 @@ std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
     std::size_t plain =
         switchAt_ > raw_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, switchAt_ - raw_))
                          : 0;
-    ScanBytes(data, plain, false);
+    // Decoded bytes go on counting from the end of the plain ones.
+    ScanBytes(data, plain, false, counted && plain == size);
     if (!Failed() && plain < size) ScanDecoded(data + plain, size - plain);
   }
   if (!Failed()) return size;
@@ -256,6 +288,21 @@ void MarkupScan::Resolve() {
   mark_ = nullptr;
 }
 
+// Leaving bytes whose lines and columns are counted already, without
+// counting them all: the start of the last attribute is placed by the bytes
+// after it and those back to the line end before it.
+void MarkupScan::Settle(const unsigned char* end) {
+  if (mark_ == nullptr) return;
+  const unsigned char* lineEnd = LineBegins(synced_, mark_);
+  long column = 1 + static_cast<long>(Measure(lineEnd, mark_).starts);
+  if (lineEnd == synced_) column += static_cast<long>(chars_ - lineStart_);
+  auto index = static_cast<std::uint64_t>(mark_ - data_);
+  attributeAt_ = {line_, column, dataRaw_ + index, dataDecoded_ + index};
+  linesAfter_ = static_cast<long>(Measure(mark_, end).lines);
+  lineToCome_ = true;
+  mark_ = nullptr;
+}
+
 // After the character being read, when reading units: counts it.
 void MarkupScan::Counted(bool newLine) {
   ++chars_;
@@ -266,8 +313,10 @@ void MarkupScan::Counted(bool newLine) {
 
 // Text, quoted values, names and end tags are passed over in bulk. Decoded
 // bytes all stand where the piece, or the declared encoding, begins in the
-// stream; a byte order mark is not read, but counts in the offsets.
-void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
+// stream; a byte order mark is not read, but counts in the offsets. Bytes
+// whose start was counted already are counted only up to a position asked
+// for.
+void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded, bool counted) {
   data_ = data;
   dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
   dataDecoded_ = decoded_;
@@ -279,7 +328,9 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   cur_ = p;
   if (state_ == State::Name) nameFrom_ = p;
   Run(p, end);
-  if (!Failed()) {
+  if (!Failed() && counted) {
+    Settle(end);
+  } else if (!Failed()) {
     Resolve();
     Sync(end);
   }

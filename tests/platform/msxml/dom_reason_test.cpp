@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dom_test {
 namespace {
@@ -472,29 +473,42 @@ void ExpectFaultAt(const Placed& placed) {
   }
 }
 
-// A start tag whose name, declarations and attributes cross the end of the
-// first chunk, `shift` bytes further on each time; its last attribute, or
-// declaration, is one too many.
-Placed TagAcrossTheChunkEnd(std::size_t shift, bool declarations) {
-  const std::string name = "psf:" + std::string(290, 'N');
-  std::string bytes = "<r>\n" + Filler(kChunk - 40 + shift, 37) + "<" + name + " xmlns:a='u'\txmlnsb='1' xmlns='d'";
+// A start tag whose name is of two-byte characters, and whose last
+// attribute, or declaration, is one too many and ends lines; the
+// first chunk ends `at` bytes into the tag, or the second, after a chunk
+// without line ends.
+Placed TagWithTheChunkEndAt(std::size_t at, bool declarations, bool second) {
+  std::string name = "psf:";
+  for (int i = 0; i < 145; ++i) name += "\xC3\xA9";
+  std::string tag = "<" + name + " xmlns:a='u'\txmlnsb='1' xmlns='d'";
   int count = declarations ? 62 : 255;
   for (int i = 0; i < count; ++i) {
-    bytes += declarations ? " xmlns:p" + std::to_string(i) + "='u'" : " a" + std::to_string(i) + "='v>=" + std::to_string(i) + "'";
+    tag += declarations ? " xmlns:p" + std::to_string(i) + "='u'" : " a" + std::to_string(i) + "='v>=" + std::to_string(i) + "'";
   }
-  std::size_t offset = bytes.size() + 1;
-  bytes += declarations ? " xmlns:last='u'/></r>" : " last='v'/></r>";
+  std::size_t last = tag.size() + 1;
+  tag += declarations ? " xmlns:last\n = 'u'/>" : " last \n\n= 'v'/>";
+  std::string filler = second ? Filler(kChunk, 37) + std::string(kChunk - 4 - at, 'x') : Filler(kChunk - 4 - at, 37);
+  std::string bytes = "<r>\n" + filler + tag + "</r>";
   std::string quoted = name.substr(0, 200) + "...";
   std::string reason = declarations ? "the element '" + quoted + "' has more than 64 namespace declarations"
                                     : "the element '" + quoted + "' has more than 256 attributes";
-  return {bytes, reason, offset};
+  return {bytes, reason, bytes.size() - 4 - tag.size() + last};
 }
 
 TEST_F(DomTest, LimitIsFoundAndPlacedAlikeWhereverTheChunkEnds) {
-  for (std::size_t shift = 0; shift < 360; shift += 7) {
-    for (bool declarations : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "shift " << shift << (declarations ? ", declarations" : ", attributes"));
-      ExpectFaultAt(TagAcrossTheChunkEnd(shift, declarations));
+  for (bool declarations : {false, true}) {
+    // The last attribute's start, in bytes after the tag's.
+    const Placed first = TagWithTheChunkEndAt(0, declarations, false);
+    std::size_t last = first.offset - kChunk;
+    std::vector<std::size_t> ats;
+    for (std::size_t at = 0; at < 340; at += 7) ats.push_back(at);
+    for (std::size_t at = last - 3; at < last + 24; ++at) ats.push_back(at);
+    for (std::size_t at : ats) {
+      for (bool second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (second ? "second" : "first") << " chunk ends " << at << " bytes into the tag, "
+                                        << (declarations ? "declarations" : "attributes"));
+        ExpectFaultAt(TagWithTheChunkEndAt(at, declarations, second));
+      }
     }
   }
 }
