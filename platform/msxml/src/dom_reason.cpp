@@ -511,23 +511,25 @@ std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
 }
 
 // Past the ASCII bytes from `p` on, as far as a byte above 0x7F or the last
-// fifteen bytes; their line ends are added to `lines`. Two blocks of sixteen
-// a round are told ASCII at once, and line ends summed in byte lanes (as -1
-// each) before any of them can pass 255.
+// fifteen bytes; their line ends are added to `lines`. Four blocks of
+// sixteen a round are told ASCII at once, and line ends summed in byte lanes
+// (as -1 each) before any of them can pass 255.
 const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
   const __m128i lineEnd = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   bool high = false;
-  while (!high && end - p >= 32) {
-    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 32, 127);
+  while (!high && end - p >= 64) {
+    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 64, 63);
     __m128i counts = zero;
-    for (; rounds > 0; --rounds, p += 32) {
-      __m128i first = Load16(p);
-      __m128i second = Load16(p + 16);
-      high = _mm_movemask_epi8(_mm_or_si128(first, second)) != 0;
+    for (; rounds > 0; --rounds, p += 64) {
+      __m128i a = Load16(p);
+      __m128i b = Load16(p + 16);
+      __m128i c = Load16(p + 32);
+      __m128i d = Load16(p + 48);
+      high = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
       if (high) break;
-      counts = _mm_add_epi8(counts, _mm_cmpeq_epi8(first, lineEnd));
-      counts = _mm_add_epi8(counts, _mm_cmpeq_epi8(second, lineEnd));
+      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd)));
+      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(c, lineEnd), _mm_cmpeq_epi8(d, lineEnd)));
     }
     __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);
     lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));

@@ -442,31 +442,32 @@ void MarkupScan::KeepName(const unsigned char* to) {
 }
 
 // Attributes and their quoted values, up to what ends the start tag or is
-// rare in it.
+// rare in it. The state stays Tag while they follow each other, and is set
+// to what the bytes end in.
 const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsigned char* end) {
-  while (state_ == State::Tag) {
+  for (;;) {
     p = PastBlanks(p, end);
     if (p == end) return end;
     unsigned char c = *p;
     if (c == '"' || c == '\'') {
-      quote_ = c;
-      state_ = State::Value;
       // Each quote found as a constant.
       p = c == '"' ? Find(p + 1, end, '"') : Find(p + 1, end, '\'');
-      if (p == end) return end;
-      state_ = State::Tag;
+      if (p == end) {
+        quote_ = c;
+        state_ = State::Value;
+        return end;
+      }
       ++p;
     } else if (c == '>') {
       OpenElement();
       return p + 1;
     } else if ((kClasses[c] & kEndsAttributeName) == 0 && end - p > static_cast<std::ptrdiff_t>(kXmlnsLength)) {
       p = Attribute(p, end);
-      if (Failed()) return p;
+      if (state_ != State::Tag || Failed()) return p;
     } else {
       return Stepped(p);
     }
   }
-  return p;
 }
 
 // What an attribute's name begins with is told from its first six bytes, as
@@ -474,7 +475,6 @@ const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsign
 [[gnu::always_inline]] inline const unsigned char* MarkupScan::Attribute(const unsigned char* p,
                                                                            const unsigned char* end) {
   mark_ = p;
-  state_ = State::AttributeName;
   kind_ = Kind::Attribute;
   const unsigned char* rest = p + 1;
   if (std::memcmp(p, kXmlns, kXmlnsLength) == 0) {
@@ -485,10 +485,17 @@ const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsign
       kind_ = Kind::Declaration;
     } else if ((kClasses[next] & kEndsAttributeName) != 0) {
       kind_ = Kind::Xmlns;
+      state_ = State::AttributeName;
       return p + kXmlnsLength;
     }
   }
-  return AttributeNamed(AttributeNameEnd(rest, end), end);
+  p = AttributeNameEnd(rest, end);
+  if (p == end || *p != '=') {
+    state_ = State::AttributeName;
+    return p == end ? end : Stepped(p);
+  }
+  Count();
+  return p + 1;
 }
 
 // At what ends an attribute's name, or the end of the bytes.
