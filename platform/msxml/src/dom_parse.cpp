@@ -155,6 +155,7 @@ class Session {
   std::size_t Checked(const char* data, std::size_t size) {
     std::size_t good = size;
     if (utf8_) {
+      scan_->CountedTo(utf8_->NextLine(), utf8_->NextColumn());
       good = utf8_->Check(Bytes(data), size);
       if (utf8_->Failed()) failAfterParse_ = true;
     }

@@ -1,9 +1,13 @@
 #include "dom_reason.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qo::dom {
 namespace {
@@ -434,67 +438,195 @@ bool DoctypeAt(const FaultSite& site) {
 
 namespace {
 
-// Whole words of eight ASCII bytes at the start of `data`, most of a
-// document, counted into `line` and `column` a word at a time; answers how
-// many bytes.
-std::size_t AsciiWords(const unsigned char* data, std::size_t size, long& line, long& column) {
-  static_assert(std::endian::native == std::endian::little, "the last line end is found by the highest byte");
+// What a lead byte of 0xC2 to 0xF4 asks of the bytes after it.
+struct Lead {
+  int need = 0;  // continuation bytes; none for a byte that leads nothing
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+};
+
+constexpr std::array<Lead, 64> MakeLeads() {
+  struct Range {
+    unsigned char first, last;
+    Lead lead;
+  };
+  constexpr Range kRanges[] = {
+      {0xC2, 0xDF, {1, 0x80, 0xBF}}, {0xE0, 0xE0, {2, 0xA0, 0xBF}}, {0xE1, 0xEC, {2, 0x80, 0xBF}},
+      {0xED, 0xED, {2, 0x80, 0x9F}}, {0xEE, 0xEF, {2, 0x80, 0xBF}}, {0xF0, 0xF0, {3, 0x90, 0xBF}},
+      {0xF1, 0xF3, {3, 0x80, 0xBF}}, {0xF4, 0xF4, {3, 0x80, 0x8F}},
+  };
+  std::array<Lead, 64> leads{};
+  for (const Range& range : kRanges) {
+    for (unsigned byte = range.first; byte <= range.last; ++byte) leads[byte - 0xC0] = range.lead;
+  }
+  return leads;
+}
+constexpr std::array<Lead, 64> kLeads = MakeLeads();
+
+// The length of the well-formed sequence that begins at `p` and ends before
+// `end`, or 0.
+std::size_t WellFormed(const unsigned char* p, const unsigned char* end) {
+  if (*p < 0xC0) return 0;
+  const Lead& lead = kLeads[*p - 0xC0];
+  if (lead.need == 0 || end - p <= lead.need || p[1] < lead.low || p[1] > lead.high) return 0;
+  for (int i = 2; i <= lead.need; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  }
+  return static_cast<std::size_t>(lead.need) + 1;
+}
+
+#if defined(__SSE2__)
+unsigned Popcount16(unsigned bits) {
+  bits -= bits >> 1 & 0x5555u;
+  bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
+  bits = (bits + (bits >> 4)) & 0x0F0Fu;
+  return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+__m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+unsigned LineEnds16(const unsigned char* p) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8('\n'))));
+}
+
+// The last '\n' before `to`; there is one from `from` on.
+const unsigned char* LastLineEnd(const unsigned char* from, const unsigned char* to) {
+  for (; to - from >= 16; to -= 16) {
+    unsigned ends = LineEnds16(to - 16);
+    if (ends != 0) return to - 16 + (31 - __builtin_clz(ends));
+  }
+  while (*--to != '\n') {
+  }
+  return to;
+}
+
+// The bytes 10xxxxxx, below -64 as signed bytes.
+std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
+  std::size_t count = 0;
+  for (; to - from >= 16; from += 16) {
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(Load16(from), _mm_set1_epi8(-64))));
+    if (marks != 0) count += Popcount16(marks);
+  }
+  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
+  return count;
+}
+
+// Past the ASCII bytes from `p` on, as far as a byte above 0x7F or the last
+// fifteen bytes; their line ends are added to `lines`. Four blocks of
+// sixteen a round are told ASCII at once, and line ends summed in byte lanes
+// (as -1 each) before any of them can pass 255.
+const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  bool high = false;
+  while (!high && end - p >= 64) {
+    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 64, 63);
+    __m128i counts = zero;
+    for (; rounds > 0; --rounds, p += 64) {
+      __m128i a = Load16(p);
+      __m128i b = Load16(p + 16);
+      __m128i c = Load16(p + 32);
+      __m128i d = Load16(p + 48);
+      high = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
+      if (high) break;
+      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd)));
+      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(c, lineEnd), _mm_cmpeq_epi8(d, lineEnd)));
+    }
+    __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);
+    lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  }
+  for (; end - p >= 16; p += 16) {
+    auto highs = static_cast<unsigned>(_mm_movemask_epi8(Load16(p)));
+    unsigned ends = LineEnds16(p);
+    if (highs != 0) {
+      ends &= (highs & (0u - highs)) - 1;
+      if (ends != 0) lines += Popcount16(ends);
+      return p + __builtin_ctz(highs);
+    }
+    if (ends != 0) lines += Popcount16(ends);
+  }
+  return p;
+}
+#else
+const unsigned char* LastLineEnd(const unsigned char*, const unsigned char* to) {
+  while (*--to != '\n') {
+  }
+  return to;
+}
+
+std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
+  std::size_t count = 0;
+  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
+  return count;
+}
+
+// Past whole words of eight ASCII bytes from `p` on; their line ends are
+// added to `lines`, the high bit of each line end's byte summed by a
+// multiplication.
+const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-  std::size_t i = 0;
-  for (; size - i >= 8; i += 8) {
+  for (; end - p >= 8; p += 8) {
     std::uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
+    std::memcpy(&word, p, sizeof word);
     if ((word & kHigh) != 0) break;
     std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
     std::uint64_t ends = ~(((lf & kLow) + kLow) | lf | kLow);
-    if (ends == 0) {
-      column += 8;
-      continue;
-    }
-    // The high bit of each line end's byte, summed by a multiplication.
-    line += static_cast<long>(((ends >> 7) * 0x0101010101010101ull) >> 56);
-    int last = (63 - std::countl_zero(ends)) / 8;
-    column = 1 + (7 - last);
+    lines += static_cast<std::size_t>(((ends >> 7) * 0x0101010101010101ull) >> 56);
   }
-  return i;
+  return p;
+}
+#endif
+
+// The text at the start of `data` that is ASCII or well-formed sequences,
+// most of a document, counted into `line` and `column`; answers how many
+// bytes. The column is taken from the last line end.
+std::size_t TextRun(const unsigned char* data, std::size_t size, long& line, long& column) {
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  std::size_t lines = 0;
+  std::size_t continuations = 0;
+  while (p < end) {
+    p = AsciiBlocks(p, end, lines);
+    for (; p < end && *p < 0x80; ++p) lines += *p == '\n';
+    if (p == end) break;
+    std::size_t length = WellFormed(p, end);
+    if (length == 0) break;
+    p += length;
+    continuations += length - 1;
+  }
+  auto length = static_cast<std::size_t>(p - data);
+  if (lines == 0) {
+    column += static_cast<long>(length - continuations);
+  } else {
+    line += static_cast<long>(lines);
+    const unsigned char* lineEnd = LastLineEnd(data, p);
+    column = 1 + static_cast<long>(static_cast<std::size_t>(p - lineEnd - 1) - Continuations(lineEnd + 1, p));
+  }
+  return length;
 }
 
 }  // namespace
 
 bool Utf8Check::Begin(unsigned char lead) {
-  struct Lead {
-    unsigned char first, last;
-    int need;
-    unsigned char low, high;  // the range of the byte after the lead
-  };
-  static constexpr Lead kLeads[] = {
-      {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-      {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-      {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-  };
   start_ = offset_;
   lead_ = lead;
   startColumn_ = column_;
-  for (const Lead& l : kLeads) {
-    if (lead >= l.first && lead <= l.last) {
-      need_ = l.need;
-      low_ = l.low;
-      high_ = l.high;
-      return true;
-    }
-  }
-  return false;
+  if (lead < 0xC0) return false;
+  const Lead& l = kLeads[lead - 0xC0];
+  need_ = l.need;
+  low_ = l.low;
+  high_ = l.high;
+  return l.need != 0;
 }
 
 std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   if (failed_) return 0;
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
-    if (need_ == 0) {
-      std::size_t ascii = AsciiWords(data + i, size - i, line_, column_);
-      i += ascii;
-      offset_ += ascii;
+    if (need_ == 0 && offset_ >= bom_) {
+      std::size_t text = TextRun(data + i, size - i, line_, column_);
+      i += text;
+      offset_ += text;
       if (i == size) break;
     }
     unsigned char byte = data[i];

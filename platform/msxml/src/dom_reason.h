@@ -61,7 +61,7 @@ std::string OneLine(std::string_view text);
 // values above U+10FFFF included), with its line and column as the parser
 // counts them: lines by '\n', columns by characters, the byte order mark
 // not counted.
-class Utf8Check {
+class __attribute__((visibility("hidden"))) Utf8Check {
  public:
   explicit Utf8Check(std::size_t bomBytes) : bom_(bomBytes) {}
 
@@ -75,6 +75,10 @@ class Utf8Check {
   std::string Reason() const;
   long Line() const { return line_; }
   long Column() const { return startColumn_; }
+  // Where the next byte stands, as the markup scan counts it: a sequence
+  // that is under way counts as its character.
+  long NextLine() const { return line_; }
+  long NextColumn() const { return column_ + (need_ != 0 ? 1 : 0); }
   std::uint64_t Offset() const { return start_; }
 
  private:

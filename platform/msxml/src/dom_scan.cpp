@@ -43,15 +43,16 @@ std::size_t EncodeUtf8(std::uint32_t code, unsigned char* out) {
 }
 
 // Where the markup may go on: the bytes that end an element's name, those
-// that end an attribute's name, and the blanks that a tag is passed over
-// by.
-enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4 };
+// that end an attribute's name, the blanks that a tag is passed over
+// by, and what after '<' begins no element's name.
+enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4, kNoElement = 8 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
   for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = kEndsName | kEndsAttributeName | kBlank;
   for (unsigned char c : {'>', '/'}) classes[c] = kEndsName | kEndsAttributeName;
   for (unsigned char c : {'=', '"', '\''}) classes[c] = kEndsAttributeName;
+  for (unsigned char c : {' ', '\t', '\n', '\r', '>', '/', '!', '?', '<'}) classes[c] |= kNoElement;
   return classes;
 }
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
@@ -79,25 +80,30 @@ void TallyBytes(const unsigned char* from, const unsigned char* to, Tally& tally
 }
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time, in byte lanes that are summed before any of
-// them can pass 255.
+// Sixteen bytes at a time, two blocks a round, in byte lanes (as -1 each)
+// that are summed before any of them can pass 255; as signed bytes,
+// 10xxxxxx are those below -64.
 Tally Measure(const unsigned char* from, const unsigned char* to) {
   Tally tally;
-  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i top = _mm_set1_epi8(-64);
   const __m128i lineEnd = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   const unsigned char* p = from;
   std::size_t continuations = 0;
-  while (to - p >= 16) {
-    std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((to - p) / 16, 255);
+  while (to - p >= 32) {
+    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((to - p) / 32, 127);
     __m128i conts = zero;
     __m128i lines = zero;
-    for (std::ptrdiff_t i = 0; i < blocks; ++i, p += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      conts = _mm_sub_epi8(conts, _mm_cmpeq_epi8(_mm_and_si128(bytes, top), continuation));
-      lines = _mm_sub_epi8(lines, _mm_cmpeq_epi8(bytes, lineEnd));
+    for (std::ptrdiff_t i = 0; i < rounds; ++i, p += 32) {
+      __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(first, top));
+      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(first, lineEnd));
+      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(second, top));
+      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(second, lineEnd));
     }
+    conts = _mm_sub_epi8(zero, conts);
+    lines = _mm_sub_epi8(zero, lines);
     __m128i c = _mm_sad_epu8(conts, zero);
     __m128i l = _mm_sad_epu8(lines, zero);
     continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(c) + _mm_extract_epi16(c, 4));
@@ -125,6 +131,50 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   while (p < end && *p != stop) ++p;
   return p;
 }
+
+// Where the line of `to` begins, from `from` on: after the last '\n' before
+// it.
+const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  for (; to - from >= 16; to -= 16) {
+    auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), lineEnd)));
+    if (ends != 0) return to - 16 + (32 - __builtin_clz(ends));
+  }
+  while (to != from && *(to - 1) != '\n') --to;
+  return to;
+}
+
+// The bytes up to '/' and those in `kOthers`: all that may end a name, and
+// a few that are rare in names (control characters, '-', '.', '!' to ','),
+// which the class of each then tells apart.
+template <unsigned char... kOthers>
+unsigned Candidates(__m128i bytes) {
+  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('/')), bytes);
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kOthers))))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Inlined where each name is read.
+template <unsigned char... kOthers>
+[[gnu::always_inline]] inline const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end, unsigned char stops) {
+  for (; end - p >= 16; p += 16) {
+    for (unsigned hits = Candidates<kOthers...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); hits != 0;
+         hits &= hits - 1) {
+      const unsigned char* at = p + __builtin_ctz(hits);
+      if ((kClasses[*at] & stops) != 0) return at;
+    }
+  }
+  return Until(p, end, stops);
+}
+
+const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) {
+  return UntilClass<'>'>(p, end, kEndsName);
+}
+
+const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
+  return UntilClass<'>', '='>(p, end, kEndsAttributeName);
+}
 #else
 Tally Measure(const unsigned char* from, const unsigned char* to) {
   Tally tally;
@@ -143,6 +193,17 @@ const unsigned char* Find(const unsigned char* from, const unsigned char* end, u
   const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
   return found == nullptr ? end : static_cast<const unsigned char*>(found);
 }
+
+const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
+  while (to != from && *(to - 1) != '\n') --to;
+  return to;
+}
+
+const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) { return Until(p, end, kEndsName); }
+
+const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
+  return Until(p, end, kEndsAttributeName);
+}
 #endif
 
 }  // namespace
@@ -157,7 +218,20 @@ void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
   decoder_ = libxml::Decoder::Open(encoding.c_str());
 }
 
+void MarkupScan::CountedTo(long line, long column) {
+  if (lineToCome_) {
+    attributeAt_.line = line - linesAfter_;
+    lineToCome_ = false;
+  }
+  line_ = line;
+  chars_ = static_cast<std::uint64_t>(column - 1);
+  lineStart_ = 0;
+  counted_ = true;
+}
+
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
+  bool counted = counted_;
+  counted_ = false;
   if (Failed()) return 0;
   pieceStart_ = raw_;
   if (units_ != Units::Bytes) {
@@ -166,7 +240,8 @@ std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
     std::size_t plain =
         switchAt_ > raw_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, switchAt_ - raw_))
                          : 0;
-    ScanBytes(data, plain, false);
+    // Decoded bytes go on counting from the end of the plain ones.
+    ScanBytes(data, plain, false, counted && plain == size);
     if (!Failed() && plain < size) ScanDecoded(data + plain, size - plain);
   }
   if (!Failed()) return size;
@@ -213,6 +288,21 @@ void MarkupScan::Resolve() {
   mark_ = nullptr;
 }
 
+// Leaving bytes whose lines and columns are counted already, without
+// counting them all: the start of the last attribute is placed by the bytes
+// after it and those back to the line end before it.
+void MarkupScan::Settle(const unsigned char* end) {
+  if (mark_ == nullptr) return;
+  const unsigned char* lineEnd = LineBegins(synced_, mark_);
+  long column = 1 + static_cast<long>(Measure(lineEnd, mark_).starts);
+  if (lineEnd == synced_) column += static_cast<long>(chars_ - lineStart_);
+  auto index = static_cast<std::uint64_t>(mark_ - data_);
+  attributeAt_ = {line_, column, dataRaw_ + index, dataDecoded_ + index};
+  linesAfter_ = static_cast<long>(Measure(mark_, end).lines);
+  lineToCome_ = true;
+  mark_ = nullptr;
+}
+
 // After the character being read, when reading units: counts it.
 void MarkupScan::Counted(bool newLine) {
   ++chars_;
@@ -221,10 +311,12 @@ void MarkupScan::Counted(bool newLine) {
   lineStart_ = chars_;
 }
 
-// Text, quoted values and end tags are passed over in bulk. Decoded bytes
-// all stand where the piece, or the declared encoding, begins in the
-// stream; a byte order mark is not read, but counts in the offsets.
-void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded) {
+// Text, quoted values, names and end tags are passed over in bulk. Decoded
+// bytes all stand where the piece, or the declared encoding, begins in the
+// stream; a byte order mark is not read, but counts in the offsets. Bytes
+// whose start was counted already are counted only up to a position asked
+// for.
+void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded, bool counted) {
   data_ = data;
   dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
   dataDecoded_ = decoded_;
@@ -233,31 +325,185 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   const unsigned char* end = data + size;
   if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
   synced_ = p;
-  while (p < end && !Failed()) {
-    if (state_ == State::Text || state_ == State::Value || state_ == State::EndTag) {
-      p = Find(p, end, state_ == State::Text ? '<' : state_ == State::Value ? quote_ : '>');
-      if (p == end) break;
-    } else if (state_ == State::Name) {
-      p = NameRun(p, end);
-      if (p == end) break;
-    } else if (state_ == State::Tag || state_ == State::AfterName) {
-      p = PastBlanks(p, end);
-      if (p == end) break;
-    } else if (state_ == State::AttributeName && kind_ != Kind::Xmlns) {
-      // Past "xmlns" or what cannot be it, the rest of the name says nothing.
-      p = Until(p, end, kEndsAttributeName);
-      if (p == end) break;
-    }
-    cur_ = p;
-    Step(*p++);
-  }
-  if (!Failed()) {
+  cur_ = p;
+  if (state_ == State::Name) nameFrom_ = p;
+  Run(p, end);
+  if (!Failed() && counted) {
+    Settle(end);
+  } else if (!Failed()) {
     Resolve();
     Sync(end);
   }
+  KeepName(state_ == State::Name ? end : nameTo_);
   cur_ = nullptr;
   decoded_ += size;
   if (!decoded) raw_ += size;
+}
+
+// Each state finds the next byte that matters to it at once, and text,
+// tags and their attributes follow each other without going back here;
+// what is rare goes through the markup a byte at a time. Only a '=' can pass
+// a limit.
+void MarkupScan::Run(const unsigned char* p, const unsigned char* end) {
+  while (p < end && !Failed()) {
+    switch (state_) {
+      case State::Text:
+        p = InText(p, end);
+        break;
+      case State::Open:
+        p = Opening(p, end);
+        break;
+      case State::Name:
+        p = Named(NameEnd(p, end), end);
+        break;
+      case State::Tag:
+        p = InStartTag(p, end);
+        break;
+      case State::AttributeName:
+        p = kind_ == Kind::Xmlns ? Stepped(p) : AttributeNamed(AttributeNameEnd(p, end), end);
+        break;
+      case State::Value:
+        p = Find(p, end, quote_);
+        if (p == end) return;
+        state_ = State::Tag;
+        p = InStartTag(p + 1, end);
+        break;
+      case State::EndTag:
+        p = Closing(p, end);
+        break;
+      default:
+        p = Stepped(p);
+        break;
+    }
+  }
+}
+
+const unsigned char* MarkupScan::Stepped(const unsigned char* p) {
+  cur_ = p;
+  Step(*p);
+  return p + 1;
+}
+
+const unsigned char* MarkupScan::InText(const unsigned char* p, const unsigned char* end) {
+  while (state_ == State::Text) {
+    p = Find(p, end, '<');
+    if (p == end) return end;
+    state_ = State::Open;
+    if (++p == end) return end;
+    p = Opening(p, end);
+  }
+  return p;
+}
+
+// An element's name is kept where it stands in the bytes, and copied only
+// when a limit is passed or the bytes are left inside its start tag.
+const unsigned char* MarkupScan::Opening(const unsigned char* p, const unsigned char* end) {
+  if (*p == '/') {
+    state_ = State::EndTag;
+    return Closing(p + 1, end);
+  }
+  if ((kClasses[*p] & kNoElement) != 0) return Stepped(p);
+  state_ = State::Name;
+  name_.clear();
+  nameFrom_ = p;
+  attributes_ = 0;
+  declarations_ = 0;
+  return Named(NameEnd(p + 1, end), end);
+}
+
+const unsigned char* MarkupScan::Closing(const unsigned char* p, const unsigned char* end) {
+  p = Find(p, end, '>');
+  if (p == end) return end;
+  CloseElement();
+  return p + 1;
+}
+
+// At what ends an element's name, or the end of the bytes.
+const unsigned char* MarkupScan::Named(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return end;
+  nameTo_ = p;
+  if (*p == '>') {
+    OpenElement();
+    return p + 1;
+  }
+  if (*p == '/') {
+    state_ = State::Slash;
+    return p + 1;
+  }
+  state_ = State::Tag;
+  return InStartTag(p + 1, end);
+}
+
+void MarkupScan::KeepName(const unsigned char* to) {
+  if (nameFrom_ == nullptr) return;
+  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
+  name_.append(reinterpret_cast<const char*>(nameFrom_), std::min(room, static_cast<std::size_t>(to - nameFrom_)));
+  nameFrom_ = nullptr;
+}
+
+// Attributes and their quoted values, up to what ends the start tag or is
+// rare in it. The state stays Tag while they follow each other, and is set
+// to what the bytes end in.
+const unsigned char* MarkupScan::InStartTag(const unsigned char* p, const unsigned char* end) {
+  for (;;) {
+    p = PastBlanks(p, end);
+    if (p == end) return end;
+    unsigned char c = *p;
+    if (c == '"' || c == '\'') {
+      // Each quote found as a constant.
+      p = c == '"' ? Find(p + 1, end, '"') : Find(p + 1, end, '\'');
+      if (p == end) {
+        quote_ = c;
+        state_ = State::Value;
+        return end;
+      }
+      ++p;
+    } else if (c == '>') {
+      OpenElement();
+      return p + 1;
+    } else if ((kClasses[c] & kEndsAttributeName) == 0 && end - p > static_cast<std::ptrdiff_t>(kXmlnsLength)) {
+      p = Attribute(p, end);
+      if (state_ != State::Tag || Failed()) return p;
+    } else {
+      return Stepped(p);
+    }
+  }
+}
+
+// What an attribute's name begins with is told from its first six bytes, as
+// Classify would tell it from one at a time.
+[[gnu::always_inline]] inline const unsigned char* MarkupScan::Attribute(const unsigned char* p,
+                                                                           const unsigned char* end) {
+  mark_ = p;
+  kind_ = Kind::Attribute;
+  const unsigned char* rest = p + 1;
+  if (std::memcmp(p, kXmlns, kXmlnsLength) == 0) {
+    unsigned char next = p[kXmlnsLength];
+    matched_ = kXmlnsLength;
+    rest = p + kXmlnsLength + 1;
+    if (next == ':') {
+      kind_ = Kind::Declaration;
+    } else if ((kClasses[next] & kEndsAttributeName) != 0) {
+      kind_ = Kind::Xmlns;
+      state_ = State::AttributeName;
+      return p + kXmlnsLength;
+    }
+  }
+  p = AttributeNameEnd(rest, end);
+  if (p == end || *p != '=') {
+    state_ = State::AttributeName;
+    return p == end ? end : Stepped(p);
+  }
+  Count();
+  return p + 1;
+}
+
+// At what ends an attribute's name, or the end of the bytes.
+const unsigned char* MarkupScan::AttributeNamed(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return end;
+  if (*p != '=') return Stepped(p);
+  Count();
+  return p + 1;
 }
 
 // Counts the characters and lines from where they were counted to `to`.
@@ -374,6 +620,7 @@ void MarkupScan::BadUnit(ScanFault::Kind kind, unsigned unit, const Position& at
 
 void MarkupScan::Pass(Limit limit) {
   Resolve();
+  KeepName(nameTo_);
   fault_.kind = ScanFault::Kind::Limit;
   fault_.limit = limit;
   fault_.element = name_;
@@ -501,16 +748,6 @@ void MarkupScan::InCdata(unsigned char c) {
   afterCr_ = c == '\r';
 }
 
-// The rest of an element's name, kept as InName keeps it; stops at what
-// ends the name.
-const unsigned char* MarkupScan::NameRun(const unsigned char* p, const unsigned char* end) {
-  const unsigned char* start = p;
-  p = Until(p, end, kEndsName);
-  std::size_t room = kLongestName - std::min(kLongestName, name_.size());
-  name_.append(reinterpret_cast<const char*>(start), std::min(room, static_cast<std::size_t>(p - start)));
-  return p;
-}
-
 void MarkupScan::InName(unsigned char c) {
   if (IsBlank(c)) {
     state_ = State::Tag;
@@ -587,7 +824,7 @@ void MarkupScan::Count() {
   }
 }
 
-void MarkupScan::OpenElement() {
+[[gnu::always_inline]] inline void MarkupScan::OpenElement() {
   state_ = State::Text;
   ++depth_;
   if (declarations_ == 0) return;

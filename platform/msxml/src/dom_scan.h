@@ -54,7 +54,9 @@ class SectionLengths {
   std::deque<std::uint64_t> lengths_;
 };
 
-class MarkupScan {
+// Hidden, as only the DOM's parse uses it: its calls to itself then go
+// straight to the function, not through the library's exports.
+class __attribute__((visibility("hidden"))) MarkupScan {
  public:
   // The scan adds the length of each CDATA section to `sections`.
   MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start = 0);
@@ -65,6 +67,10 @@ class MarkupScan {
   // From the stream's byte `at` on, the document is in `encoding`. Without
   // a decoder for it libxml2 refuses the document at its declaration.
   void DecodeFrom(std::uint64_t at, const std::string& encoding);
+  // The line and column where the next bytes begin, counted already (by
+  // the UTF-8 check): the scan then counts its bytes only as far as a
+  // position is asked for. Holds for the next Scan alone.
+  void CountedTo(long line, long column);
   // Scans the next `size` bytes of the stream. Answers how many of them
   // may go to libxml2: all while nothing is wrong, else those before the
   // fault (before the attribute that passes a limit).
@@ -110,7 +116,17 @@ class MarkupScan {
     std::size_t declarations;
   };
 
-  void ScanBytes(const unsigned char* data, std::size_t size, bool decoded);
+  void ScanBytes(const unsigned char* data, std::size_t size, bool decoded, bool counted = false);
+  void Run(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Stepped(const unsigned char* p);
+  const unsigned char* InText(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Opening(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Closing(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Named(const unsigned char* p, const unsigned char* end);
+  void KeepName(const unsigned char* to);
+  const unsigned char* InStartTag(const unsigned char* p, const unsigned char* end);
+  const unsigned char* Attribute(const unsigned char* p, const unsigned char* end);
+  const unsigned char* AttributeNamed(const unsigned char* p, const unsigned char* end);
   void Sync(const unsigned char* to);
   void ScanUnits(const unsigned char* data, std::size_t size);
   void ScanDecoded(const unsigned char* data, std::size_t size);
@@ -120,6 +136,7 @@ class MarkupScan {
   Position Here();
   void Mark();
   void Resolve();
+  void Settle(const unsigned char* end);
   void BadUnit(ScanFault::Kind kind, unsigned unit, const Position& at);
 
   // The markup, one ASCII character or one byte of a UTF-8 sequence at a time.
@@ -128,7 +145,6 @@ class MarkupScan {
   void Close(unsigned char c, unsigned char mark, int need);
   void InCdata(unsigned char c);
   void Keyword(unsigned char c);
-  const unsigned char* NameRun(const unsigned char* p, const unsigned char* end);
   void InName(unsigned char c);
   void InTag(unsigned char c);
   void InAttributeName(unsigned char c);
@@ -149,6 +165,7 @@ class MarkupScan {
   std::uint64_t chars_ = 0;
   std::uint64_t lineStart_ = 0;
   long line_ = 1;
+  bool counted_ = false;  // CountedTo was told where the bytes begin
   // Reading bytes: the buffer, where its first byte stands, and the byte
   // being read; characters are counted only up to where a position is
   // asked for.
@@ -187,9 +204,17 @@ class MarkupScan {
   Kind kind_ = Kind::Attribute;
   std::size_t matched_ = 0;
   std::string name_;
+  // Reading bytes: the rest of the name, where it stands in them, not yet
+  // in name_, and where it ends once it has.
+  const unsigned char* nameFrom_ = nullptr;
+  const unsigned char* nameTo_ = nullptr;
   std::size_t attributes_ = 0;
   std::size_t declarations_ = 0;
   Position attributeAt_;
+  // Bytes counted already: the line ends after the attribute's start in the
+  // bytes it stood among, until the line where they end is known.
+  bool lineToCome_ = false;
+  long linesAfter_ = 0;
   const unsigned char* mark_ = nullptr;  // where attributeAt_ is, while not yet counted
   std::size_t depth_ = 0;
   std::size_t inScope_ = 0;

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dom_test {
 namespace {
@@ -416,6 +419,115 @@ TEST_F(DomTest, CommentAfterTheDeclarationLoadsInUtf8AndUtf16) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(LoadWhole(bytes).hr, S_OK);
     for (ULONG piece : {1u, 2u, 3u, 4u}) EXPECT_EQ(LoadInPieces(bytes, piece).hr, S_OK) << piece << " bytes per Read";
+  }
+}
+
+// The scan and the UTF-8 check read sixteen bytes at a time where they can,
+// and the parser is given the document in chunks of 64 KiB. Where a fault is
+// found, and where it is said to be, must not depend on where a chunk ends
+// (inside a name, an attribute's name, a value, a run of text or a UTF-8
+// sequence) nor on where a byte stands in a block of sixteen.
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Lines by '\n', columns by characters.
+std::pair<LONG, LONG> PositionOf(const std::string& bytes, std::size_t offset) {
+  LONG line = 1;
+  LONG column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+// `size` bytes of text, a line end every `every` bytes.
+std::string Filler(std::size_t size, std::size_t every) {
+  std::string text(size, 'x');
+  for (std::size_t i = every - 1; i < size; i += every) text[i] = '\n';
+  return text;
+}
+
+struct Placed {
+  std::string bytes;
+  std::string reason;
+  std::size_t offset;  // of the fault
+};
+
+void ExpectFaultAt(const Placed& placed) {
+  auto [line, column] = PositionOf(placed.bytes, placed.offset);
+  for (ULONG piece : {static_cast<ULONG>(kChunk), 4093u}) {
+    SCOPED_TRACE(testing::Message() << piece << " bytes per Read");
+    TrickleStream stream(placed.bytes, piece);
+    Ptr<IXMLDOMDocument2> document = NewDocument();
+    EXPECT_EQ(LoadStream(document.get(), &stream), S_FALSE);
+    ParseErrorInfo error = ParseErrorOf(document.get());
+    EXPECT_EQ(error.reason, placed.reason);
+    EXPECT_EQ(error.line, line);
+    EXPECT_EQ(error.linepos, column);
+    EXPECT_EQ(error.filepos, static_cast<LONG>(placed.offset));
+  }
+}
+
+// A start tag whose name is of two-byte characters, and whose last
+// attribute, or declaration, is one too many and ends lines; the
+// first chunk ends `at` bytes into the tag, or the second, after a chunk
+// without line ends.
+Placed TagWithTheChunkEndAt(std::size_t at, bool declarations, bool second) {
+  std::string name = "psf:";
+  for (int i = 0; i < 145; ++i) name += "\xC3\xA9";
+  std::string tag = "<" + name + " xmlns:a='u'\txmlnsb='1' xmlns='d'";
+  int count = declarations ? 62 : 255;
+  for (int i = 0; i < count; ++i) {
+    tag += declarations ? " xmlns:p" + std::to_string(i) + "='u'" : " a" + std::to_string(i) + "='v>=" + std::to_string(i) + "'";
+  }
+  std::size_t last = tag.size() + 1;
+  tag += declarations ? " xmlns:last\n = 'u'/>" : " last \n\n= 'v'/>";
+  std::string filler = second ? Filler(kChunk, 37) + std::string(kChunk - 4 - at, 'x') : Filler(kChunk - 4 - at, 37);
+  std::string bytes = "<r>\n" + filler + tag + "</r>";
+  std::string quoted = name.substr(0, 200) + "...";
+  std::string reason = declarations ? "the element '" + quoted + "' has more than 64 namespace declarations"
+                                    : "the element '" + quoted + "' has more than 256 attributes";
+  return {bytes, reason, bytes.size() - 4 - tag.size() + last};
+}
+
+TEST_F(DomTest, LimitIsFoundAndPlacedAlikeWhereverTheChunkEnds) {
+  for (bool declarations : {false, true}) {
+    // The last attribute's start, in bytes after the tag's.
+    const Placed first = TagWithTheChunkEndAt(0, declarations, false);
+    std::size_t last = first.offset - kChunk;
+    std::vector<std::size_t> ats;
+    for (std::size_t at = 0; at < 340; at += 7) ats.push_back(at);
+    for (std::size_t at = last - 3; at < last + 24; ++at) ats.push_back(at);
+    for (std::size_t at : ats) {
+      for (bool second : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (second ? "second" : "first") << " chunk ends " << at << " bytes into the tag, "
+                                        << (declarations ? "declarations" : "attributes"));
+        ExpectFaultAt(TagWithTheChunkEndAt(at, declarations, second));
+      }
+    }
+  }
+}
+
+// A bad byte after text and a two-byte character, at each offset of the
+// blocks of sixteen in the first chunk, and across the end of the chunk.
+TEST_F(DomTest, BadUtf8IsFoundAndPlacedAlikeAtEveryOffset) {
+  const std::string e = "\xC3\xA9";
+  for (std::size_t at = 0; at < 48; ++at) {
+    for (std::size_t start : {std::size_t{0}, kChunk - 28}) {
+      SCOPED_TRACE(testing::Message() << "bad byte " << at << " bytes after " << start);
+      std::string text = Filler(start + at, 5);
+      if (at > 8) text.replace(at / 2 + start, 2, e);
+      std::string bytes = "<r>" + text + "\xFF</r>";
+      char reason[96];
+      std::snprintf(reason, sizeof reason, "the document is not valid UTF-8: bad byte 0xFF at offset %zu",
+                    text.size() + 3);
+      ExpectFaultAt({bytes, reason, text.size() + 3});
+    }
   }
 }
 
