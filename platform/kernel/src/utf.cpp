@@ -4,16 +4,32 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qo {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Widens the leading run of ASCII bytes eight at a time; returns its length.
-// Markup is mostly ASCII, so this loop does most of the DOM's work.
+// Widens the leading run of ASCII bytes; returns its length. Markup is
+// mostly ASCII, so this loop does most of the DOM's work: sixteen bytes at a
+// time where SSE2 is there, then eight, then one. A block that holds a
+// non-ASCII byte is still widened whole, as `out` has room for `size` units
+// and the units past the run are written again by the caller.
 std::size_t WidenAscii(const unsigned char* in, std::size_t size, char16_t* out) {
   std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    if (int high = _mm_movemask_epi8(chunk); high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     std::uint64_t chunk;
     std::memcpy(&chunk, in + i, sizeof chunk);
