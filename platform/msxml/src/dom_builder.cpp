@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <qo_utf.h>
 
 #include "dom_limits.h"
@@ -28,10 +32,64 @@ constexpr char16_t kEmpty[] = u"";
 constexpr char kDeclarationKey = 0;
 constexpr char kUriKey = 0;
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The four white-space bytes as bits of their values, all below 64.
+constexpr std::uint64_t kWhiteSpaceBits = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
 
-bool IsWhiteSpace(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+bool IsWhiteSpace(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kWhiteSpaceBits >> byte) & 1) != 0;
+}
+
+#ifdef __SSE2__
+bool IsWhiteSpace(__m128i chunk) {
+  __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
+  return _mm_movemask_epi8(blank) == 0xFFFF;
+}
+
+__m128i Load(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+
+template <class Word>
+Word LoadWord(const char* text) {
+  Word word;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+#endif
+
+// Most of a document's text pieces are the blanks between its tags, which
+// are dropped: they are recognised as they arrive, in blocks of sixteen
+// bytes where SSE2 is there, the last block ending at the end and
+// overlapping the one before; a short piece fills its block with two
+// overlapping words.
+bool IsWhiteSpace(const char* text, std::size_t size) {
+#ifdef __SSE2__
+  if (size >= 16) {
+    for (std::size_t i = 0; i + 16 < size; i += 16) {
+      if (!IsWhiteSpace(Load(text + i))) return false;
+    }
+    return IsWhiteSpace(Load(text + size - 16));
+  }
+  if (size >= 8) {
+    return IsWhiteSpace(_mm_set_epi64x(LoadWord<long long>(text), LoadWord<long long>(text + size - 8)));
+  }
+  if (size >= 4) {
+    int first = LoadWord<int>(text);
+    int last = LoadWord<int>(text + size - 4);
+    return IsWhiteSpace(_mm_set_epi32(first, last, first, last));
+  }
+#endif
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!IsWhiteSpace(text[i])) return false;
+  }
+  return true;
+}
+
+// xml:space, whose value says whether the blanks of an element are kept.
+bool IsXmlSpace(const Name* name) {
+  constexpr std::u16string_view kXmlSpace = u"xml:space";
+  return name->prefixLength == 3 && SameText(name->Qualified(), kXmlSpace);
 }
 
 std::string Utf8Of(const Name* name) {
@@ -46,7 +104,8 @@ T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
   if (capacity < Node::kLongLength) {
     T* run = arena.MakeArray<T>(capacity);
     std::size_t used = fill(run);
-    arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
+    // ASCII text and children fill their runs exactly.
+    if (used != capacity) arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
     node.length = static_cast<std::uint16_t>(used);
     return run;
   }
@@ -86,9 +145,20 @@ LONG ParserErrorCode(int code) {
 NameTable::NameTable(Arena& arena)
     : arena_(arena), slots_(64), xmlnsUri_{kXmlnsUri, nullptr, sizeof(kXmlnsUri) / sizeof(char16_t) - 1, 0, 0} {}
 
+// Find's probe again, for the lookups that nearly always hit: one per
+// element and attribute.
 const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
-  Slot& slot = Find(local, prefix, uri);
-  if (slot.name != nullptr) return slot.name;
+  std::size_t mask = slots_.size() - 1;
+  const Slot* slots = slots_.data();
+  for (std::size_t i = Hash(local, prefix, uri) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots[i];
+    if (slot.name == nullptr) return Add(local, prefix, uri);
+    if (slot.a == local && slot.b == prefix && slot.c == uri) return slot.name;
+  }
+}
+
+// The URI's name may grow the table, which moves the slot.
+const Name* NameTable::Add(const char* local, const char* prefix, const char* uri) {
   const Name* uriName = UriOf(uri);
   return Fill(Find(local, prefix, uri), Make(prefix, local, uriName));
 }
@@ -102,8 +172,9 @@ const Name* NameTable::Declaration(const char* prefix) {
 
 NameTable::Slot& NameTable::Find(const void* a, const void* b, const void* c) {
   std::size_t mask = slots_.size() - 1;
+  Slot* slots = slots_.data();
   for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
+    Slot& slot = slots[i];
     if (slot.name == nullptr) {
       slot.a = a;
       slot.b = b;
@@ -217,7 +288,10 @@ void Builder::Abort(LONG code, std::string_view reason) {
 }
 
 bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
-  if (buffer.size() + size <= kLongestText) return true;
+  return buffer.size() + size <= kLongestText || TooLong(what);
+}
+
+bool Builder::TooLong(const char* what) {
   Abort(ParserErrorCode(Code::InternalError),
         std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
   return false;
@@ -253,14 +327,16 @@ FaultSite Builder::Where() const {
 }
 
 // The parser reports a start tag with its input at the tag's end; the tag
-// holds no other '<', so its lines are counted back to that.
+// holds no other '<', so its lines are counted back to that. Few tags span
+// lines: one search tells whether there is anything to count.
 long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
-  long line = parser_->Line();
-  if (input.base == nullptr) return line;
+  if (input.base == nullptr) return parser_->Line();
   const void* open = memrchr(input.base, '<', static_cast<std::size_t>(input.cur - input.base));
-  if (open == nullptr) return line;
-  return line - static_cast<long>(std::count(static_cast<const char*>(open), input.cur, '\n'));
+  if (open == nullptr) return input.line;
+  const char* tag = static_cast<const char*>(open);
+  if (std::memchr(tag, '\n', static_cast<std::size_t>(input.cur - tag)) == nullptr) return input.line;
+  return input.line - static_cast<long>(std::count(tag, input.cur, '\n'));
 }
 
 // A DOCTYPE refused wherever it stands: libxml2 reports one outside the
@@ -381,12 +457,16 @@ Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   return node;
 }
 
-void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
+Node& Builder::NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
   new (&attribute) Node{};
   attribute.type = NODE_ATTRIBUTE;
   attribute.name = name;
   attribute.index = index;
-  CopyText(arena_, attribute, value.data(), value.size());
+  return attribute;
+}
+
+void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
+  CopyText(arena_, NewAttribute(attribute, index, name), value.data(), value.size());
 }
 
 void Builder::StartElement(const char* local, const char* prefix, const char* uri,
@@ -416,12 +496,22 @@ void Builder::Open(const char* local, const char* prefix, const char* uri,
 
 // The parser hands the namespace declarations apart from the attributes;
 // the map lists the declarations first, then the attributes, each group in
-// document order.
+// document order. A declaration's value is a URI interned as the names'
+// are, so the attribute shares the text of the URI's name, which the
+// element or its descendants mostly need too, instead of a copy of its own.
 void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
   for (int i = 0; i < declarations.size(); ++i) {
+    auto index = static_cast<std::uint32_t>(i);
+    const Name* name = names_.Declaration(declarations.Prefix(i));
     const char* value = declarations.Uri(i);
-    FillAttribute(map[i], static_cast<std::uint32_t>(i), names_.Declaration(declarations.Prefix(i)),
-                  value == nullptr ? std::string_view() : std::string_view(value));
+    const Name* uri = value == nullptr || *value == '\0' ? nullptr : names_.UriOf(value);
+    if (uri == nullptr || uri->qualifiedLength >= Node::kLongLength) {
+      FillAttribute(map[i], index, name, value == nullptr ? std::string_view() : std::string_view(value));
+      continue;
+    }
+    Node& attribute = NewAttribute(map[i], index, name);
+    attribute.text = uri->qualified;
+    attribute.length = static_cast<std::uint16_t>(uri->qualifiedLength);
   }
 }
 
@@ -429,9 +519,9 @@ void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attri
   for (int i = 0; i < attributes.size(); ++i) {
     std::string_view value = attributes.Value(i);
     std::uint32_t n = first + static_cast<std::uint32_t>(i);
-    const char* prefix = attributes.Prefix(i);
-    FillAttribute(map[n], n, names_.Get(attributes.Local(i), prefix, attributes.Uri(i)), value);
-    if (prefix != nullptr && std::strcmp(prefix, "xml") == 0 && std::strcmp(attributes.Local(i), "space") == 0) {
+    const Name* name = names_.Get(attributes.Local(i), attributes.Prefix(i), attributes.Uri(i));
+    FillAttribute(map[n], n, name, value);
+    if (IsXmlSpace(name)) {
       if (value == "preserve") preserve = true;
       if (value == "default") preserve = false;
     }
@@ -467,12 +557,14 @@ void Builder::Characters(const char* text, std::size_t size) noexcept {
 void Builder::AddText(const char* text, std::size_t size) {
   CloseCdata();
   if (!RoomFor(text_, size, "a text")) return;
+  if (textBlank_) textBlank_ = IsWhiteSpace(text, size);
   text_.append(text, size);
 }
 
-void Builder::FlushText() {
-  if (text_.empty()) return;
-  if (!options_.preserveWhiteSpace && !frames_.back().preserve && IsWhiteSpace(text_)) {
+void Builder::NewText() {
+  bool blank = textBlank_;
+  textBlank_ = true;
+  if (blank && !options_.preserveWhiteSpace && !frames_.back().preserve) {
     text_.clear();
     return;
   }
@@ -481,10 +573,6 @@ void Builder::FlushText() {
   text_.clear();
 }
 
-void Builder::EndCharacterData() {
-  CloseCdata();
-  FlushText();
-}
 
 void Builder::Cdata(const char* text, std::size_t size) noexcept {
   Deliver([&] { AddCdata(text, size); });
@@ -526,8 +614,7 @@ void Builder::AppendLines(const char* text, std::size_t size) {
   }
 }
 
-void Builder::CloseCdata() {
-  if (!cdataOpen_) return;
+void Builder::NewCdata() {
   cdataOpen_ = false;
   if (sections_.Known()) sections_.Drop();
   Node* node = NewChild(NODE_CDATA_SECTION);
