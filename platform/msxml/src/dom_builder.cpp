@@ -1,6 +1,7 @@
 #include "dom_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -86,6 +87,34 @@ bool IsWhiteSpace(const char* text, std::size_t size) {
   return true;
 }
 
+// The line ends between the last '<' before `end` and `end`, found in one
+// pass back from `end`, sixteen bytes at a time where SSE2 is there; -1
+// when there is no '<' from `begin` on.
+long LinesSinceOpen(const char* begin, const char* end) {
+  long lines = 0;
+  const char* p = end;
+#ifdef __SSE2__
+  while (p - begin >= 16) {
+    p -= 16;
+    __m128i chunk = Load(p);
+    auto open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+    if (open != 0) {
+      // Only the line ends after the last '<' count.
+      ends >>= 31 - __builtin_clz(open);
+      return ends == 0 ? lines : lines + std::popcount(ends);
+    }
+    if (ends != 0) lines += std::popcount(ends);
+  }
+#endif
+  while (p != begin) {
+    --p;
+    if (*p == '<') return lines;
+    if (*p == '\n') ++lines;
+  }
+  return -1;
+}
+
 // xml:space, whose value says whether the blanks of an element are kept.
 bool IsXmlSpace(const Name* name) {
   constexpr std::u16string_view kXmlSpace = u"xml:space";
@@ -127,11 +156,13 @@ void CopyText(Arena& arena, Node& node, const char* utf8, std::size_t size) {
   });
 }
 
+// One multiplication, whose high bits mix all three pointers into the low
+// bits that the table's mask keeps.
 std::size_t Hash(const void* a, const void* b, const void* c) {
-  auto h = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
-  h ^= reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-  h ^= reinterpret_cast<std::uintptr_t>(c) * 0x165667B19E3779F9ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(a) + 3 * reinterpret_cast<std::uintptr_t>(b) +
+                    5 * reinterpret_cast<std::uintptr_t>(c);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32);
 }
 
 }  // namespace
@@ -211,7 +242,8 @@ const Name* NameTable::UriOf(const char* uri) {
 const Name* NameTable::Make(const char* prefix, const char* local, const Name* uri) {
   std::size_t prefixBytes = prefix == nullptr ? 0 : std::strlen(prefix);
   std::size_t localBytes = std::strlen(local);
-  char16_t* text = arena_.MakeArray<char16_t>(prefixBytes + 1 + localBytes);
+  std::size_t most = prefixBytes + (prefixBytes != 0 ? 1 : 0) + localBytes;
+  char16_t* text = arena_.MakeArray<char16_t>(most);
   std::size_t prefixUnits = 0;
   std::size_t units = 0;
   if (prefixBytes != 0) {
@@ -220,7 +252,8 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
     units = prefixUnits + 1;
   }
   units += Utf8ToUtf16Unchecked(local, localBytes, text + units);
-  arena_.Shrink(text, units * sizeof(char16_t));
+  // An ASCII name fills its text exactly.
+  if (units != most) arena_.Shrink(text, units * sizeof(char16_t));
   Name* name = arena_.Make<Name>();
   name->qualified = text;
   name->qualifiedLength = static_cast<std::uint32_t>(units);
@@ -236,7 +269,6 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
 
 Builder::Builder(Tree& tree, const ParseOptions& options, SectionLengths& sections)
     : tree_(tree), arena_(tree.arena()), names_(tree.arena()), options_(options), sections_(sections) {
-  frames_.reserve(32);
   pending_.reserve(256);
   frames_.push_back({&tree.document(), 0, false, 0});
 }
@@ -327,16 +359,12 @@ FaultSite Builder::Where() const {
 }
 
 // The parser reports a start tag with its input at the tag's end; the tag
-// holds no other '<', so its lines are counted back to that. Few tags span
-// lines: one search tells whether there is anything to count.
+// holds no other '<', so its lines are counted back to that.
 long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
   if (input.base == nullptr) return parser_->Line();
-  const void* open = memrchr(input.base, '<', static_cast<std::size_t>(input.cur - input.base));
-  if (open == nullptr) return input.line;
-  const char* tag = static_cast<const char*>(open);
-  if (std::memchr(tag, '\n', static_cast<std::size_t>(input.cur - tag)) == nullptr) return input.line;
-  return input.line - static_cast<long>(std::count(tag, input.cur, '\n'));
+  long lines = LinesSinceOpen(input.base, input.cur);
+  return lines < 0 ? input.line : input.line - lines;
 }
 
 // A DOCTYPE refused wherever it stands: libxml2 reports one outside the
@@ -457,14 +485,6 @@ Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   return node;
 }
 
-Node& Builder::NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
-  new (&attribute) Node{};
-  attribute.type = NODE_ATTRIBUTE;
-  attribute.name = name;
-  attribute.index = index;
-  return attribute;
-}
-
 void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
   CopyText(arena_, NewAttribute(attribute, index, name), value.data(), value.size());
 }
@@ -529,18 +549,18 @@ void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attri
 }
 
 void Builder::CloseFrame() {
-  Frame frame = frames_.back();
+  Node* node = frames_.back().node;
+  auto first = pending_.begin() + static_cast<std::ptrdiff_t>(frames_.back().firstChild);
   frames_.pop_back();
-  std::size_t count = pending_.size() - frame.firstChild;
-  Node* node = frame.node;
+  auto count = static_cast<std::size_t>(pending_.end() - first);
   node->children = nullptr;
   if (count != 0) {
     node->children = NewRun<Node*>(arena_, *node, count, [&](Node** children) {
-      std::copy_n(pending_.data() + frame.firstChild, count, children);
+      std::copy(first, pending_.end(), children);
       return count;
     });
   }
-  pending_.resize(frame.firstChild);
+  pending_.erase(first, pending_.end());
 }
 
 void Builder::EndElement() noexcept {

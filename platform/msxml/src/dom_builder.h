@@ -2,12 +2,14 @@
 // the parser behind the events but what the adapter tells.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dom_libxml.h"
+#include "dom_limits.h"
 #include "dom_parse.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
@@ -109,6 +111,22 @@ class Builder final : public libxml::Events {
     long line;               // of the start tag
   };
 
+  // The open containers, the document's first. Open refuses an element
+  // deeper than kDeepest, so the stack never holds more than this; kept in
+  // the builder, it costs a load no allocation and a push no growth check.
+  class Frames {
+   public:
+    std::size_t size() const { return size_; }
+    Frame& back() { return frames_[size_ - 1]; }
+    const Frame& back() const { return frames_[size_ - 1]; }
+    void push_back(const Frame& frame) { frames_[size_++] = frame; }
+    void pop_back() { --size_; }
+
+   private:
+    std::array<Frame, kDeepest + 1> frames_;
+    std::size_t size_ = 0;
+  };
+
   // Every content event goes through here: nothing is built after the
   // first failure, and running out of memory ends the parse.
   template <class Event>
@@ -134,7 +152,13 @@ class Builder final : public libxml::Events {
   LONG Line() const;
   LONG Column() const;
   Node* NewChild(DOMNodeType type, std::size_t attributeCount = 0);
-  Node& NewAttribute(Node& attribute, std::uint32_t index, const Name* name);
+  static Node& NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
+    new (&attribute) Node{};
+    attribute.type = NODE_ATTRIBUTE;
+    attribute.name = name;
+    attribute.index = index;
+    return attribute;
+  }
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value);
   void FillDeclarations(Node* map, const libxml::Declarations& declarations);
   void FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve);
@@ -168,7 +192,7 @@ class Builder final : public libxml::Events {
   // The children of every open container, innermost last; a container's
   // children are copied into the arena when it closes.
   std::vector<Node*> pending_;
-  std::vector<Frame> frames_;
+  Frames frames_;
   // Character data is delivered in pieces and merged into one text node.
   std::string text_;
   bool textBlank_ = true;  // text_ holds nothing but white space
