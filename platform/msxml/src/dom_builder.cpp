@@ -14,6 +14,10 @@
 
 #include "dom_limits.h"
 
+// The members that run for every node or piece of text are defined inline
+// (they are used in this file alone): the platform is a shared library, and
+// its other members the compiler must call through the PLT and may not
+// inline, since another module could interpose them.
 namespace qo::dom {
 namespace {
 
@@ -178,7 +182,7 @@ NameTable::NameTable(Arena& arena)
 
 // Find's probe again, for the lookups that nearly always hit: one per
 // element and attribute.
-const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
+inline const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
   std::size_t mask = slots_.size() - 1;
   const Slot* slots = slots_.data();
   for (std::size_t i = Hash(local, prefix, uri) & mask;; i = (i + 1) & mask) {
@@ -319,7 +323,7 @@ void Builder::Abort(LONG code, std::string_view reason) {
   StopParser();
 }
 
-bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
+inline bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
   return buffer.size() + size <= kLongestText || TooLong(what);
 }
 
@@ -360,7 +364,7 @@ FaultSite Builder::Where() const {
 
 // The parser reports a start tag with its input at the tag's end; the tag
 // holds no other '<', so its lines are counted back to that.
-long Builder::StartTagLine() const {
+inline long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
   if (input.base == nullptr) return parser_->Line();
   long lines = LinesSinceOpen(input.base, input.cur);
@@ -472,7 +476,7 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
+inline Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   Frame& frame = frames_.back();
   // The element's attributes follow it (Node::Attributes); FillAttribute
   // makes them.
@@ -485,7 +489,7 @@ Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   return node;
 }
 
-void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
+inline void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
   CopyText(arena_, NewAttribute(attribute, index, name), value.data(), value.size());
 }
 
@@ -495,7 +499,7 @@ void Builder::StartElement(const char* local, const char* prefix, const char* ur
   Deliver([&] { Open(local, prefix, uri, declarations, attributes); });
 }
 
-void Builder::Open(const char* local, const char* prefix, const char* uri,
+inline void Builder::Open(const char* local, const char* prefix, const char* uri,
                    const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
   EndCharacterData();
   // The depth is the DOM's own: libxml2's push parser applies none, and its
@@ -519,7 +523,7 @@ void Builder::Open(const char* local, const char* prefix, const char* uri,
 // document order. A declaration's value is a URI interned as the names'
 // are, so the attribute shares the text of the URI's name, which the
 // element or its descendants mostly need too, instead of a copy of its own.
-void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
+inline void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
   for (int i = 0; i < declarations.size(); ++i) {
     auto index = static_cast<std::uint32_t>(i);
     const Name* name = names_.Declaration(declarations.Prefix(i));
@@ -535,7 +539,7 @@ void Builder::FillDeclarations(Node* map, const libxml::Declarations& declaratio
   }
 }
 
-void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve) {
+inline void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve) {
   for (int i = 0; i < attributes.size(); ++i) {
     std::string_view value = attributes.Value(i);
     std::uint32_t n = first + static_cast<std::uint32_t>(i);
@@ -574,7 +578,7 @@ void Builder::Characters(const char* text, std::size_t size) noexcept {
   Deliver([&] { AddText(text, size); });
 }
 
-void Builder::AddText(const char* text, std::size_t size) {
+inline void Builder::AddText(const char* text, std::size_t size) {
   CloseCdata();
   if (!RoomFor(text_, size, "a text")) return;
   if (textBlank_) textBlank_ = IsWhiteSpace(text, size);
