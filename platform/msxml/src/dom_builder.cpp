@@ -500,7 +500,7 @@ void Builder::StartElement(const char* local, const char* prefix, const char* ur
 }
 
 inline void Builder::Open(const char* local, const char* prefix, const char* uri,
-                   const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
+                          const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
   EndCharacterData();
   // The depth is the DOM's own: libxml2's push parser applies none, and its
   // process-wide setting is anyone's to change.
@@ -539,7 +539,8 @@ inline void Builder::FillDeclarations(Node* map, const libxml::Declarations& dec
   }
 }
 
-inline void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve) {
+inline void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes,
+                                    bool& preserve) {
   for (int i = 0; i < attributes.size(); ++i) {
     std::string_view value = attributes.Value(i);
     std::uint32_t n = first + static_cast<std::uint32_t>(i);
@@ -596,7 +597,6 @@ void Builder::NewText() {
   CopyText(arena_, *node, text_.data(), text_.size());
   text_.clear();
 }
-
 
 void Builder::Cdata(const char* text, std::size_t size) noexcept {
   Deliver([&] { AddCdata(text, size); });

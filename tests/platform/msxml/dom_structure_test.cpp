@@ -74,9 +74,19 @@ TreeCase BlankRuns() {
   return runs;
 }
 
+// A declaration's value shares the text of its URI's name, unless the URI is
+// too long for a node's own length.
+TreeCase LongNamespace() {
+  const std::string uri = "urn:" + std::string(70000, 'u');
+  return {"LongNamespaceUriIsKeptWhole", "<r xmlns='" + uri + "'><e xmlns:p='" + uri + "'/></r>",
+          "#document\n  <r {" + uri + "} xmlns" + kXmlns + "=\"" + uri + "\">\n    <e {" + uri + "} xmlns:p" +
+              kXmlns + "=\"" + uri + "\">\n"};
+}
+
 const TreeCase kTreeCases[] = {
     FullMaps(),
     BlankRuns(),
+    LongNamespace(),
     {"NamesAndNamespaces",
      R"(<a:root xmlns:a="urn:a" xmlns="urn:d" x="1" a:y="2"><child/><a:leaf>v</a:leaf></a:root>)",
      "#document\n"
