@@ -1,14 +1,23 @@
 #include "dom_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <qo_utf.h>
 
 #include "dom_limits.h"
 
+// The members that run for every node or piece of text are defined inline
+// (they are used in this file alone): the platform is a shared library, and
+// its other members the compiler must call through the PLT and may not
+// inline, since another module could interpose them.
 namespace qo::dom {
 namespace {
 
@@ -28,10 +37,92 @@ constexpr char16_t kEmpty[] = u"";
 constexpr char kDeclarationKey = 0;
 constexpr char kUriKey = 0;
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The four white-space bytes as bits of their values, all below 64.
+constexpr std::uint64_t kWhiteSpaceBits = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
 
-bool IsWhiteSpace(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+bool IsWhiteSpace(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kWhiteSpaceBits >> byte) & 1) != 0;
+}
+
+#ifdef __SSE2__
+bool IsWhiteSpace(__m128i chunk) {
+  __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
+  return _mm_movemask_epi8(blank) == 0xFFFF;
+}
+
+__m128i Load(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+
+template <class Word>
+Word LoadWord(const char* text) {
+  Word word;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+#endif
+
+// Most of a document's text pieces are the blanks between its tags, which
+// are dropped: they are recognised as they arrive, in blocks of sixteen
+// bytes where SSE2 is there, the last block ending at the end and
+// overlapping the one before; a short piece fills its block with two
+// overlapping words.
+bool IsWhiteSpace(const char* text, std::size_t size) {
+#ifdef __SSE2__
+  if (size >= 16) {
+    for (std::size_t i = 0; i + 16 < size; i += 16) {
+      if (!IsWhiteSpace(Load(text + i))) return false;
+    }
+    return IsWhiteSpace(Load(text + size - 16));
+  }
+  if (size >= 8) {
+    return IsWhiteSpace(_mm_set_epi64x(LoadWord<long long>(text), LoadWord<long long>(text + size - 8)));
+  }
+  if (size >= 4) {
+    int first = LoadWord<int>(text);
+    int last = LoadWord<int>(text + size - 4);
+    return IsWhiteSpace(_mm_set_epi32(first, last, first, last));
+  }
+#endif
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!IsWhiteSpace(text[i])) return false;
+  }
+  return true;
+}
+
+// The line ends between the last '<' before `end` and `end`, found in one
+// pass back from `end`, sixteen bytes at a time where SSE2 is there; -1
+// when there is no '<' from `begin` on.
+long LinesSinceOpen(const char* begin, const char* end) {
+  long lines = 0;
+  const char* p = end;
+#ifdef __SSE2__
+  while (p - begin >= 16) {
+    p -= 16;
+    __m128i chunk = Load(p);
+    auto open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+    if (open != 0) {
+      // Only the line ends after the last '<' count.
+      ends >>= 31 - __builtin_clz(open);
+      return ends == 0 ? lines : lines + std::popcount(ends);
+    }
+    if (ends != 0) lines += std::popcount(ends);
+  }
+#endif
+  while (p != begin) {
+    --p;
+    if (*p == '<') return lines;
+    if (*p == '\n') ++lines;
+  }
+  return -1;
+}
+
+// xml:space, whose value says whether the blanks of an element are kept.
+bool IsXmlSpace(const Name* name) {
+  constexpr std::u16string_view kXmlSpace = u"xml:space";
+  return name->prefixLength == 3 && SameText(name->Qualified(), kXmlSpace);
 }
 
 std::string Utf8Of(const Name* name) {
@@ -46,7 +137,8 @@ T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
   if (capacity < Node::kLongLength) {
     T* run = arena.MakeArray<T>(capacity);
     std::size_t used = fill(run);
-    arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
+    // ASCII text and children fill their runs exactly.
+    if (used != capacity) arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
     node.length = static_cast<std::uint16_t>(used);
     return run;
   }
@@ -68,11 +160,13 @@ void CopyText(Arena& arena, Node& node, const char* utf8, std::size_t size) {
   });
 }
 
+// One multiplication, whose high bits mix all three pointers into the low
+// bits that the table's mask keeps.
 std::size_t Hash(const void* a, const void* b, const void* c) {
-  auto h = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
-  h ^= reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-  h ^= reinterpret_cast<std::uintptr_t>(c) * 0x165667B19E3779F9ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(a) + 3 * reinterpret_cast<std::uintptr_t>(b) +
+                    5 * reinterpret_cast<std::uintptr_t>(c);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32);
 }
 
 }  // namespace
@@ -86,9 +180,20 @@ LONG ParserErrorCode(int code) {
 NameTable::NameTable(Arena& arena)
     : arena_(arena), slots_(64), xmlnsUri_{kXmlnsUri, nullptr, sizeof(kXmlnsUri) / sizeof(char16_t) - 1, 0, 0} {}
 
-const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
-  Slot& slot = Find(local, prefix, uri);
-  if (slot.name != nullptr) return slot.name;
+// Find's probe again, for the lookups that nearly always hit: one per
+// element and attribute.
+inline const Name* NameTable::Get(const char* local, const char* prefix, const char* uri) {
+  std::size_t mask = slots_.size() - 1;
+  const Slot* slots = slots_.data();
+  for (std::size_t i = Hash(local, prefix, uri) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots[i];
+    if (slot.name == nullptr) return Add(local, prefix, uri);
+    if (slot.a == local && slot.b == prefix && slot.c == uri) return slot.name;
+  }
+}
+
+// The URI's name may grow the table, which moves the slot.
+const Name* NameTable::Add(const char* local, const char* prefix, const char* uri) {
   const Name* uriName = UriOf(uri);
   return Fill(Find(local, prefix, uri), Make(prefix, local, uriName));
 }
@@ -102,8 +207,9 @@ const Name* NameTable::Declaration(const char* prefix) {
 
 NameTable::Slot& NameTable::Find(const void* a, const void* b, const void* c) {
   std::size_t mask = slots_.size() - 1;
+  Slot* slots = slots_.data();
   for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
+    Slot& slot = slots[i];
     if (slot.name == nullptr) {
       slot.a = a;
       slot.b = b;
@@ -140,7 +246,8 @@ const Name* NameTable::UriOf(const char* uri) {
 const Name* NameTable::Make(const char* prefix, const char* local, const Name* uri) {
   std::size_t prefixBytes = prefix == nullptr ? 0 : std::strlen(prefix);
   std::size_t localBytes = std::strlen(local);
-  char16_t* text = arena_.MakeArray<char16_t>(prefixBytes + 1 + localBytes);
+  std::size_t most = prefixBytes + (prefixBytes != 0 ? 1 : 0) + localBytes;
+  char16_t* text = arena_.MakeArray<char16_t>(most);
   std::size_t prefixUnits = 0;
   std::size_t units = 0;
   if (prefixBytes != 0) {
@@ -149,7 +256,8 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
     units = prefixUnits + 1;
   }
   units += Utf8ToUtf16Unchecked(local, localBytes, text + units);
-  arena_.Shrink(text, units * sizeof(char16_t));
+  // An ASCII name fills its text exactly.
+  if (units != most) arena_.Shrink(text, units * sizeof(char16_t));
   Name* name = arena_.Make<Name>();
   name->qualified = text;
   name->qualifiedLength = static_cast<std::uint32_t>(units);
@@ -165,7 +273,6 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
 
 Builder::Builder(Tree& tree, const ParseOptions& options, SectionLengths& sections)
     : tree_(tree), arena_(tree.arena()), names_(tree.arena()), options_(options), sections_(sections) {
-  frames_.reserve(32);
   pending_.reserve(256);
   frames_.push_back({&tree.document(), 0, false, 0});
 }
@@ -216,8 +323,11 @@ void Builder::Abort(LONG code, std::string_view reason) {
   StopParser();
 }
 
-bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
-  if (buffer.size() + size <= kLongestText) return true;
+inline bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
+  return buffer.size() + size <= kLongestText || TooLong(what);
+}
+
+bool Builder::TooLong(const char* what) {
   Abort(ParserErrorCode(Code::InternalError),
         std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
   return false;
@@ -254,13 +364,11 @@ FaultSite Builder::Where() const {
 
 // The parser reports a start tag with its input at the tag's end; the tag
 // holds no other '<', so its lines are counted back to that.
-long Builder::StartTagLine() const {
+inline long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
-  long line = parser_->Line();
-  if (input.base == nullptr) return line;
-  const void* open = memrchr(input.base, '<', static_cast<std::size_t>(input.cur - input.base));
-  if (open == nullptr) return line;
-  return line - static_cast<long>(std::count(static_cast<const char*>(open), input.cur, '\n'));
+  if (input.base == nullptr) return parser_->Line();
+  long lines = LinesSinceOpen(input.base, input.cur);
+  return lines < 0 ? input.line : input.line - lines;
 }
 
 // A DOCTYPE refused wherever it stands: libxml2 reports one outside the
@@ -368,7 +476,7 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
+inline Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   Frame& frame = frames_.back();
   // The element's attributes follow it (Node::Attributes); FillAttribute
   // makes them.
@@ -381,12 +489,8 @@ Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
   return node;
 }
 
-void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
-  new (&attribute) Node{};
-  attribute.type = NODE_ATTRIBUTE;
-  attribute.name = name;
-  attribute.index = index;
-  CopyText(arena_, attribute, value.data(), value.size());
+inline void Builder::FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value) {
+  CopyText(arena_, NewAttribute(attribute, index, name), value.data(), value.size());
 }
 
 void Builder::StartElement(const char* local, const char* prefix, const char* uri,
@@ -395,8 +499,8 @@ void Builder::StartElement(const char* local, const char* prefix, const char* ur
   Deliver([&] { Open(local, prefix, uri, declarations, attributes); });
 }
 
-void Builder::Open(const char* local, const char* prefix, const char* uri,
-                   const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
+inline void Builder::Open(const char* local, const char* prefix, const char* uri,
+                          const libxml::Declarations& declarations, const libxml::Attributes& attributes) {
   EndCharacterData();
   // The depth is the DOM's own: libxml2's push parser applies none, and its
   // process-wide setting is anyone's to change.
@@ -416,22 +520,33 @@ void Builder::Open(const char* local, const char* prefix, const char* uri,
 
 // The parser hands the namespace declarations apart from the attributes;
 // the map lists the declarations first, then the attributes, each group in
-// document order.
-void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
+// document order. A declaration's value is a URI interned as the names'
+// are, so the attribute shares the text of the URI's name, which the
+// element or its descendants mostly need too, instead of a copy of its own.
+inline void Builder::FillDeclarations(Node* map, const libxml::Declarations& declarations) {
   for (int i = 0; i < declarations.size(); ++i) {
+    auto index = static_cast<std::uint32_t>(i);
+    const Name* name = names_.Declaration(declarations.Prefix(i));
     const char* value = declarations.Uri(i);
-    FillAttribute(map[i], static_cast<std::uint32_t>(i), names_.Declaration(declarations.Prefix(i)),
-                  value == nullptr ? std::string_view() : std::string_view(value));
+    const Name* uri = value == nullptr || *value == '\0' ? nullptr : names_.UriOf(value);
+    if (uri == nullptr || uri->qualifiedLength >= Node::kLongLength) {
+      FillAttribute(map[i], index, name, value == nullptr ? std::string_view() : std::string_view(value));
+      continue;
+    }
+    Node& attribute = NewAttribute(map[i], index, name);
+    attribute.text = uri->qualified;
+    attribute.length = static_cast<std::uint16_t>(uri->qualifiedLength);
   }
 }
 
-void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve) {
+inline void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes,
+                                    bool& preserve) {
   for (int i = 0; i < attributes.size(); ++i) {
     std::string_view value = attributes.Value(i);
     std::uint32_t n = first + static_cast<std::uint32_t>(i);
-    const char* prefix = attributes.Prefix(i);
-    FillAttribute(map[n], n, names_.Get(attributes.Local(i), prefix, attributes.Uri(i)), value);
-    if (prefix != nullptr && std::strcmp(prefix, "xml") == 0 && std::strcmp(attributes.Local(i), "space") == 0) {
+    const Name* name = names_.Get(attributes.Local(i), attributes.Prefix(i), attributes.Uri(i));
+    FillAttribute(map[n], n, name, value);
+    if (IsXmlSpace(name)) {
       if (value == "preserve") preserve = true;
       if (value == "default") preserve = false;
     }
@@ -439,18 +554,18 @@ void Builder::FillAttributes(Node* map, std::uint32_t first, const libxml::Attri
 }
 
 void Builder::CloseFrame() {
-  Frame frame = frames_.back();
+  Node* node = frames_.back().node;
+  auto first = pending_.begin() + static_cast<std::ptrdiff_t>(frames_.back().firstChild);
   frames_.pop_back();
-  std::size_t count = pending_.size() - frame.firstChild;
-  Node* node = frame.node;
+  auto count = static_cast<std::size_t>(pending_.end() - first);
   node->children = nullptr;
   if (count != 0) {
     node->children = NewRun<Node*>(arena_, *node, count, [&](Node** children) {
-      std::copy_n(pending_.data() + frame.firstChild, count, children);
+      std::copy(first, pending_.end(), children);
       return count;
     });
   }
-  pending_.resize(frame.firstChild);
+  pending_.erase(first, pending_.end());
 }
 
 void Builder::EndElement() noexcept {
@@ -464,26 +579,23 @@ void Builder::Characters(const char* text, std::size_t size) noexcept {
   Deliver([&] { AddText(text, size); });
 }
 
-void Builder::AddText(const char* text, std::size_t size) {
+inline void Builder::AddText(const char* text, std::size_t size) {
   CloseCdata();
   if (!RoomFor(text_, size, "a text")) return;
+  if (textBlank_) textBlank_ = IsWhiteSpace(text, size);
   text_.append(text, size);
 }
 
-void Builder::FlushText() {
-  if (text_.empty()) return;
-  if (!options_.preserveWhiteSpace && !frames_.back().preserve && IsWhiteSpace(text_)) {
+void Builder::NewText() {
+  bool blank = textBlank_;
+  textBlank_ = true;
+  if (blank && !options_.preserveWhiteSpace && !frames_.back().preserve) {
     text_.clear();
     return;
   }
   Node* node = NewChild(NODE_TEXT);
   CopyText(arena_, *node, text_.data(), text_.size());
   text_.clear();
-}
-
-void Builder::EndCharacterData() {
-  CloseCdata();
-  FlushText();
 }
 
 void Builder::Cdata(const char* text, std::size_t size) noexcept {
@@ -526,8 +638,7 @@ void Builder::AppendLines(const char* text, std::size_t size) {
   }
 }
 
-void Builder::CloseCdata() {
-  if (!cdataOpen_) return;
+void Builder::NewCdata() {
   cdataOpen_ = false;
   if (sections_.Known()) sections_.Drop();
   Node* node = NewChild(NODE_CDATA_SECTION);

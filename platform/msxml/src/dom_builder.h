@@ -2,12 +2,14 @@
 // the parser behind the events but what the adapter tells.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dom_libxml.h"
+#include "dom_limits.h"
 #include "dom_parse.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
@@ -39,6 +41,8 @@ class NameTable {
   const Name* Get(const char* local, const char* prefix, const char* uri);
   // The name of a namespace declaration: "xmlns:prefix", or "xmlns".
   const Name* Declaration(const char* prefix);
+  // A namespace URI as a name whose text is the URI; null for null.
+  const Name* UriOf(const char* uri);
 
  private:
   struct Slot {
@@ -49,9 +53,9 @@ class NameTable {
   };
 
   Slot& Find(const void* a, const void* b, const void* c);
+  const Name* Add(const char* local, const char* prefix, const char* uri);
   const Name* Fill(Slot& slot, const Name* name);
   void Grow();
-  const Name* UriOf(const char* uri);
   const Name* Make(const char* prefix, const char* local, const Name* uri);
 
   Arena& arena_;
@@ -107,6 +111,22 @@ class Builder final : public libxml::Events {
     long line;               // of the start tag
   };
 
+  // The open containers, the document's first. Open refuses an element
+  // deeper than kDeepest, so the stack never holds more than this; kept in
+  // the builder, it costs a load no allocation and a push no growth check.
+  class Frames {
+   public:
+    std::size_t size() const { return size_; }
+    Frame& back() { return frames_[size_ - 1]; }
+    const Frame& back() const { return frames_[size_ - 1]; }
+    void push_back(const Frame& frame) { frames_[size_++] = frame; }
+    void pop_back() { --size_; }
+
+   private:
+    std::array<Frame, kDeepest + 1> frames_;
+    std::size_t size_ = 0;
+  };
+
   // Every content event goes through here: nothing is built after the
   // first failure, and running out of memory ends the parse.
   template <class Event>
@@ -123,6 +143,7 @@ class Builder final : public libxml::Events {
   void Abort(LONG code, std::string_view reason);
   // False, after aborting, when `size` more bytes would make `buffer` too long.
   bool RoomFor(const std::string& buffer, std::size_t size, const char* what);
+  bool TooLong(const char* what);
   // Where the parser stands, without the names that a reason quotes.
   FaultSite Where() const;
   FaultSite Site() const;
@@ -131,18 +152,35 @@ class Builder final : public libxml::Events {
   LONG Line() const;
   LONG Column() const;
   Node* NewChild(DOMNodeType type, std::size_t attributeCount = 0);
+  static Node& NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
+    new (&attribute) Node{};
+    attribute.type = NODE_ATTRIBUTE;
+    attribute.name = name;
+    attribute.index = index;
+    return attribute;
+  }
   void FillAttribute(Node& attribute, std::uint32_t index, const Name* name, std::string_view value);
   void FillDeclarations(Node* map, const libxml::Declarations& declarations);
   void FillAttributes(Node* map, std::uint32_t first, const libxml::Attributes& attributes, bool& preserve);
   void Open(const char* local, const char* prefix, const char* uri, const libxml::Declarations& declarations,
             const libxml::Attributes& attributes);
   void AddText(const char* text, std::size_t size);
-  void FlushText();
+  // Called for every event, so inline; the work is out of line.
+  void FlushText() {
+    if (!text_.empty()) NewText();
+  }
+  void NewText();
   void AddCdata(const char* text, std::size_t size);
   void AppendLines(const char* text, std::size_t size);
-  void CloseCdata();
+  void CloseCdata() {
+    if (cdataOpen_) NewCdata();
+  }
+  void NewCdata();
   // Ends the text or CDATA section in progress before another node begins.
-  void EndCharacterData();
+  void EndCharacterData() {
+    CloseCdata();
+    FlushText();
+  }
   void CloseFrame();
 
   Tree& tree_;
@@ -154,9 +192,10 @@ class Builder final : public libxml::Events {
   // The children of every open container, innermost last; a container's
   // children are copied into the arena when it closes.
   std::vector<Node*> pending_;
-  std::vector<Frame> frames_;
+  Frames frames_;
   // Character data is delivered in pieces and merged into one text node.
   std::string text_;
+  bool textBlank_ = true;  // text_ holds nothing but white space
   std::string cdata_;
   bool cdataOpen_ = false;
   bool cdataAfterCr_ = false;  // the open section's last piece ended in CR

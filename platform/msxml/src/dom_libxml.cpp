@@ -355,7 +355,8 @@ long Parser::Column() const {
 Window Parser::Here() const {
   const xmlParserInput* input = context_->parser->input;
   if (input == nullptr || input->base == nullptr) return {};
-  return {Chars(input->base), Chars(input->cur), Chars(input->end), static_cast<std::uint64_t>(input->consumed)};
+  return {Chars(input->base), Chars(input->cur), Chars(input->end), static_cast<std::uint64_t>(input->consumed),
+          input->line};
 }
 
 State Parser::Reading() const {

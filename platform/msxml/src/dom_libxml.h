@@ -79,17 +79,18 @@ struct Fault {
 enum class State { Other, Comment, Instruction, CdataSection };
 
 // The parser's input in UTF-8, read only: from `base` to `end`, the parser
-// standing at `cur`; `consumed` bytes came before `base`. Empty before the
-// first bytes.
+// standing at `cur`, on `line`; `consumed` bytes came before `base`. Empty
+// before the first bytes.
 struct Window {
   const char* base = nullptr;
   const char* cur = nullptr;
   const char* end = nullptr;
   std::uint64_t consumed = 0;
+  long line = 0;
 };
 
 // A start tag's namespace declarations: a prefix (null for the default
-// namespace) and a URI each.
+// namespace) and a URI each, both interned as names are.
 class Declarations {
  public:
   Declarations(const unsigned char* const* items, int count) : items_(items), count_(count) {}

@@ -83,6 +83,47 @@ TEST(Utf8ToUtf16, UncheckedStaysWithinTheBufferOnMalformedText) {
   }
 }
 
+// The ASCII fast path widens blocks of sixteen, eight and four bytes, the
+// last one overlapping the one before: a character of each length, and a
+// malformed byte, at every offset of ASCII runs of every length up to more
+// than two blocks, so that it falls in every lane of every kind of block.
+TEST(Utf8ToUtf16, ConvertsNonAsciiAtEveryOffsetOfAnAsciiRun) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;  // empty: malformed
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", u"\u00E9"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xFF", u""},
+  };
+  const std::string ascii = "<psf:Option name='psk:ISOA4'>0123456789abcdefghijklmnopqrstuvwx";
+  for (const auto& c : cases) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        SCOPED_TRACE(testing::PrintToString(c.utf8) + " at " + std::to_string(at) + " of " + std::to_string(length));
+        std::string utf8 = ascii.substr(0, at) + c.utf8 + ascii.substr(at, length - at);
+        std::u16string head(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(at));
+        std::u16string tail(ascii.begin() + static_cast<std::ptrdiff_t>(at),
+                            ascii.begin() + static_cast<std::ptrdiff_t>(length));
+        std::u16string expected = head + (c.utf16.empty() ? u"\uFFFD" : c.utf16) + tail;
+        std::u16string strict;
+        ASSERT_EQ(qo::Utf8ToUtf16(utf8, strict), !c.utf16.empty());
+        if (!c.utf16.empty()) {
+          ASSERT_EQ(strict, expected);
+        }
+        ASSERT_EQ(qo::Utf8ToUtf16Lenient(utf8), expected);
+        std::u16string unchecked(utf8.size(), u'\0');
+        unchecked.resize(qo::Utf8ToUtf16Unchecked(utf8.data(), utf8.size(), unchecked.data()));
+        ASSERT_EQ(unchecked, expected);
+      }
+      ASSERT_EQ(qo::Utf8ToUtf16Lenient(ascii.substr(0, length)),
+                std::u16string(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(length)));
+    }
+  }
+}
+
 // One U+FFFD for each maximal ill-formed subpart, so a truncated sequence
 // costs one replacement and the following character survives.
 TEST(Utf8ToUtf16Lenient, ReplacesEachMalformedSubpart) {

@@ -138,6 +138,10 @@ const Fault kFaults[] = {
      true},
     {"MismatchedEndTagUnprefixed", "<r>\n  <a></b>\n</r>", kMismatchAB, 2, 10, 0, true},
     {"MismatchAfterAStartTagOnLines", "<r>\n<a\n b='1'\n>\n</b></r>", kMismatchAB, 5, 5, 0, true},
+    // Long enough that its line ends are counted in blocks of sixteen bytes.
+    {"MismatchAfterALongStartTagOnLines",
+     "<r>\n<a b='1'\n   c='22222222222222222222'\n   d='3'\n e='4444444444444444444444'>\n</b></r>", kMismatchAB, 6, 5,
+     0, true},
     {"MismatchAfterCrLf", "<r>\r\n<a>\r\n</b></r>", kMismatchAB, 3, 5, 0, true},
     {"MismatchInUtf16", kBomUtf16Le + Utf16Le("<r>\n<a></b></r>"), kMismatchAB, 2, 8},
     {"MismatchPastTheFirstChunk", "<r>" + std::string(70000, 'x') + "\n<a></b></r>", kMismatchAB, 2, 8},

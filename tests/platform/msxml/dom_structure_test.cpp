@@ -52,8 +52,41 @@ TreeCase FullMaps() {
   return full;
 }
 
+// Blanks are recognised in blocks of 4, 8 and 16 bytes that overlap at the
+// end: runs of blanks of every length up to more than two blocks are
+// dropped, and one that holds a single other byte anywhere is kept whole.
+TreeCase BlankRuns() {
+  TreeCase runs{"BlankRunsOfEveryLength", "<r>", "#document\n  <r>\n"};
+  const char kBlanks[] = {' ', '\t', '\n'};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string blank;
+    for (std::size_t i = 0; i < length; ++i) blank += kBlanks[i % 3];
+    runs.xml += "<b>" + blank + "</b>";
+    runs.walk += "    <b>\n";
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text = blank;
+      text[at] = 'x';
+      runs.xml += "<t>" + text + "</t>";
+      runs.walk += "    <t>\n      T\"" + text + "\"\n";
+    }
+  }
+  runs.xml += "</r>";
+  return runs;
+}
+
+// A declaration's value shares the text of its URI's name, unless the URI is
+// too long for a node's own length.
+TreeCase LongNamespace() {
+  const std::string uri = "urn:" + std::string(70000, 'u');
+  return {"LongNamespaceUriIsKeptWhole", "<r xmlns='" + uri + "'><e xmlns:p='" + uri + "'/></r>",
+          "#document\n  <r {" + uri + "} xmlns" + kXmlns + "=\"" + uri + "\">\n    <e {" + uri + "} xmlns:p" +
+              kXmlns + "=\"" + uri + "\">\n"};
+}
+
 const TreeCase kTreeCases[] = {
     FullMaps(),
+    BlankRuns(),
+    LongNamespace(),
     {"NamesAndNamespaces",
      R"(<a:root xmlns:a="urn:a" xmlns="urn:d" x="1" a:y="2"><child/><a:leaf>v</a:leaf></a:root>)",
      "#document\n"
