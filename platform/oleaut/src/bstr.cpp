@@ -31,6 +31,22 @@ Header* NewBlock(std::size_t textBytes) {
   return static_cast<Header*>(std::malloc(qo::StringBlocks::BlockSize(bytes)));
 }
 
+void Free(Header* block) {
+  if (!qo::StringBlocks::Keep(block, BlockBytes(block->bytes))) qo::StringPool::Release(block);
+}
+
+// Live counting is on only while a test counts; out of line, so that the
+// common paths save no registers for the call.
+__attribute__((noinline, cold)) void Count(Header* block) {
+  block->counted = 1;
+  QoCountBstr(1);
+}
+
+__attribute__((noinline, cold)) void FreeCounted(Header* block) {
+  QoCountBstr(-1);
+  Free(block);
+}
+
 }  // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
@@ -40,16 +56,13 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   Header* block = NewBlock(bytes);
   if (block == nullptr) return nullptr;
   block->bytes = static_cast<Prefix>(bytes);
-  block->counted = QoLiveCounting() ? 1 : 0;
+  block->counted = 0;
+  if (__builtin_expect(QoLiveCounting(), 0)) Count(block);
   auto* result = reinterpret_cast<BSTR>(block + 1);
-  if (text != nullptr) {
-    std::memcpy(result, text, bytes);
-  } else {
-    std::memset(result, 0, bytes);
-  }
   result[length] = 0;
-  if (block->counted != 0) QoCountBstr(1);
-  return result;
+  // The copy goes last, so that the common path ends in a jump to it.
+  if (text == nullptr) return static_cast<BSTR>(std::memset(result, 0, bytes));
+  return static_cast<BSTR>(std::memcpy(result, text, bytes));
 }
 
 BSTR SysAllocString(const OLECHAR* text) {
@@ -63,8 +76,8 @@ BSTR SysAllocString(const OLECHAR* text) {
 void SysFreeString(BSTR text) {
   if (text == nullptr) return;
   Header* block = HeaderOf(text);
-  if (block->counted != 0) QoCountBstr(-1);
-  if (!qo::StringBlocks::Keep(block, BlockBytes(block->bytes))) qo::StringPool::Release(block);
+  if (__builtin_expect(block->counted != 0, 0)) return FreeCounted(block);
+  Free(block);
 }
 
 UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(OLECHAR); }
