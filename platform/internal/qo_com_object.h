@@ -32,17 +32,16 @@ template <class Object>
 HRESULT QueryTable(Object* self, REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
+  // The table first: callers ask for the interfaces it lists far more often
+  // than for IUnknown, which it never lists.
   IUnknown* found = nullptr;
-  if (IsEqualIID(riid, IID_IUnknown)) {
-    found = Object::kInterfaces[0].cast(self);
-  } else {
-    for (const auto& entry : Object::kInterfaces) {
-      if (IsEqualIID(riid, *entry.iid)) {
-        found = entry.cast(self);
-        break;
-      }
+  for (const auto& entry : Object::kInterfaces) {
+    if (IsEqualIID(riid, *entry.iid)) {
+      found = entry.cast(self);
+      break;
     }
   }
+  if (found == nullptr && IsEqualIID(riid, IID_IUnknown)) found = Object::kInterfaces[0].cast(self);
   if (found == nullptr) return E_NOINTERFACE;
   found->AddRef();
   *object = found;

@@ -121,8 +121,11 @@ HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 // of IXMLDOMAttribute.
 template <class Object>
 HRESULT QueryNode(Object* object, REFIID riid, void** out) {
-  if (IsEqualIID(riid, IID_IXMLDOMAttribute)) {
-    QoFailResult failure = QoFailPoint(QoFailOp::QueryAttribute);
+  // The armed count first, as QoFailPoint itself would: the IID comparison
+  // is then made only while a test arms failpoints.
+  if (__builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) != 0, 0) &&
+      IsEqualIID(riid, IID_IXMLDOMAttribute)) {
+    QoFailResult failure = QoFailEvaluate(QoFailOp::QueryAttribute);
     if (failure.hr != S_OK) {
       if (out != nullptr) *out = nullptr;
       return failure.hr;
