@@ -34,6 +34,11 @@ struct Step {
   bool inNamespace = false;  // kName: false matches only names in no namespace
   std::u16string uri;
   std::u16string local;
+  // A name that the test last matched in the tree of serial `matchedIn`
+  // (see SelectFirst): a tree interns its names, so another element of that
+  // name matches by pointer, without comparing the texts again.
+  mutable const Name* matched = nullptr;
+  mutable std::uint64_t matchedIn = 0;
 };
 using Path = std::vector<Step>;
 
@@ -42,6 +47,10 @@ bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, P
                  std::u16string& reason);
 
 // The first element in document order that the path selects from `context`.
-Node* SelectFirst(const Node& context, const Path& path);
+// `tree` is a serial that no other tree ever gets, of a tree alive for the
+// whole call and as long as the serial may be given again, or 0: a name
+// pointer remembered with it can then never be one of a freed tree whose
+// memory was reused.
+Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree);
 
 }  // namespace qo::dom
