@@ -75,7 +75,7 @@ class ComObject {
   }
   // The size is the object's own, as the destructor is virtual.
   static void operator delete(void* block, std::size_t bytes) noexcept {
-    if (!ObjectBlocks::Keep(block, bytes)) ObjectPool::Release(block);
+    ObjectBlocks::Give(block, bytes);
   }
   static void operator delete(void* block, const std::nothrow_t&) noexcept {
     ObjectPool::Release(block);
