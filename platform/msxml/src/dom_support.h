@@ -12,6 +12,15 @@
 #include <oleauto.h>
 #include <qo_failpoint.h>
 
+// For the functions that only the DOM's own files call: hidden from other
+// modules, so that those calls are direct and may be inlined, and not made
+// through the PLT as calls of an exported function are.
+#if defined(_WIN32)
+#define QO_DOM_INTERNAL
+#else
+#define QO_DOM_INTERNAL __attribute__((visibility("hidden")))
+#endif
+
 namespace qo::dom {
 
 // Which interface's failure the object last described in the thread's error
@@ -78,7 +87,7 @@ HRESULT Enter(const Call& call, Out* out) {
 
 // Makes `description` the thread's error information for a failed call of
 // `iid` and returns `hr`.
-HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16string_view description);
+QO_DOM_INTERNAL HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16string_view description);
 
 // *out is written in every case; E_OUTOFMEMORY when the BSTR cannot be made.
 inline HRESULT MakeBstr(std::u16string_view text, BSTR* out) {
