@@ -43,7 +43,9 @@ HRESULT QueryTable(Object* self, REFIID riid, void** object) {
   }
   if (found == nullptr && IsEqualIID(riid, IID_IUnknown)) found = Object::kInterfaces[0].cast(self);
   if (found == nullptr) return E_NOINTERFACE;
-  found->AddRef();
+  // Every interface of the object shares its count: the call through the
+  // object itself needs no virtual dispatch.
+  self->AddRef();
   *object = found;
   return S_OK;
 }

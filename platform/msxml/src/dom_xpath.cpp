@@ -177,7 +177,8 @@ bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
 // step goes exactly one level down.
 Node* Select(const Node& context, const Path& path, std::size_t at, std::uint64_t tree) {
   const Step& step = path[at];
-  for (std::uint32_t i = 0; i < context.ChildCount(); ++i) {
+  const std::uint32_t count = context.ChildCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
     Node* child = context.Child(i);
     if (child->type != NODE_ELEMENT || !Matches(step, *child->name, tree)) continue;
     if (at + 1 == path.size()) return child;
