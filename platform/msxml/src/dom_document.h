@@ -39,7 +39,8 @@ class DomDocument final : public ComObject<DomDocument>,
   // when there is none, E_FAIL with a reason for a query outside the
   // subset, whose reason becomes the error information of IXMLDOMNode in
   // `errors`. Compiled queries are kept until SelectionNamespaces changes.
-  HRESULT Select(std::u16string_view query, const NodeView& context, Node** found, ErrorSupport& errors);
+  HRESULT Select(std::u16string_view query, const NodeView& context, Node** found,
+                 ErrorSupport& errors);
 
   HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** root) override;
   HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError** error) override;

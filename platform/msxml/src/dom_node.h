@@ -97,24 +97,24 @@ QO_DOM_INTERNAL HRESULT NewParseError(const ParseError& error, IXMLDOMParseError
 // The attribute of an element with this qualified name, exactly as written.
 QO_DOM_INTERNAL Node* FindAttribute(Node& element, std::u16string_view name);
 
-namespace node_ops {
-QO_DOM_INTERNAL HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);
-QO_DOM_INTERNAL HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value);
-QO_DOM_INTERNAL HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type);
-QO_DOM_INTERNAL HRESULT ParentNode(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** parent);
-QO_DOM_INTERNAL HRESULT ChildNodes(const NodeView& view, ErrorSupport& errors, IXMLDOMNodeList** children);
-QO_DOM_INTERNAL HRESULT FirstChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
-QO_DOM_INTERNAL HRESULT LastChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
-QO_DOM_INTERNAL HRESULT PreviousSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
-QO_DOM_INTERNAL HRESULT NextSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
-QO_DOM_INTERNAL HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeMap** attributes);
-QO_DOM_INTERNAL HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild);
-QO_DOM_INTERNAL HRESULT OwnerDocument(const NodeView& view, ErrorSupport& errors, IXMLDOMDocument** document);
-QO_DOM_INTERNAL HRESULT Text(const NodeView& view, ErrorSupport& errors, BSTR* text);
-QO_DOM_INTERNAL HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query, IXMLDOMNode** result);
-QO_DOM_INTERNAL HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri);
-QO_DOM_INTERNAL HRESULT Prefix(const NodeView& view, ErrorSupport& errors, BSTR* prefix);
-QO_DOM_INTERNAL HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
+namespace node_ops QO_DOM_INTERNAL {
+HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);
+HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value);
+HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type);
+HRESULT ParentNode(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** parent);
+HRESULT ChildNodes(const NodeView& view, ErrorSupport& errors, IXMLDOMNodeList** children);
+HRESULT FirstChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
+HRESULT LastChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child);
+HRESULT PreviousSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
+HRESULT NextSibling(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** sibling);
+HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeMap** attributes);
+HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild);
+HRESULT OwnerDocument(const NodeView& view, ErrorSupport& errors, IXMLDOMDocument** document);
+HRESULT Text(const NodeView& view, ErrorSupport& errors, BSTR* text);
+HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query, IXMLDOMNode** result);
+HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri);
+HRESULT Prefix(const NodeView& view, ErrorSupport& errors, BSTR* prefix);
+HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 }  // namespace node_ops
 
 // QueryInterface of every node object, with the failpoint for the request

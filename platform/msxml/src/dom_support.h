@@ -87,7 +87,8 @@ HRESULT Enter(const Call& call, Out* out) {
 
 // Makes `description` the thread's error information for a failed call of
 // `iid` and returns `hr`.
-QO_DOM_INTERNAL HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16string_view description);
+QO_DOM_INTERNAL HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr,
+                                  std::u16string_view description);
 
 // *out is written in every case; E_OUTOFMEMORY when the BSTR cannot be made.
 inline HRESULT MakeBstr(std::u16string_view text, BSTR* out) {

@@ -78,7 +78,8 @@ __attribute__((noinline, cold)) void FreeCounted(Header* block) {
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   // QoFailPoint answers S_OK without a look at the operation while no
   // thread has one armed.
-  if (__builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) == 0, 1) && length <= kMaxLength) {
+  bool unarmed = __builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) == 0, 1);
+  if (unarmed && length <= kMaxLength) {
     if (void* kept = qo::StringBlocks::Take(BlockBytes(std::size_t{length} * sizeof(OLECHAR)))) {
       return FillNew(static_cast<Header*>(kept), text, length);
     }
