@@ -165,12 +165,28 @@ bool MatchesText(const Step& step, const Name& name) {
   return false;
 }
 
-bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
-  if (&name == step.matched && tree == step.matchedIn && tree != 0) return true;
+__attribute__((noinline)) bool MatchesAndRemember(const Step& step, const Name& name,
+                                                  std::uint64_t tree) {
   if (!MatchesText(step, name)) return false;
   step.matched = &name;
   step.matchedIn = tree;
   return true;
+}
+
+inline bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
+  if (&name == step.matched && tree == step.matchedIn && tree != 0) return true;
+  return MatchesAndRemember(step, name, tree);
+}
+
+// The first child element that one step selects: what nearly every query
+// is, without the frame of the recursion below.
+Node* SelectChild(const Node& context, const Step& step, std::uint64_t tree) {
+  const std::uint32_t count = context.ChildCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Node* child = context.Child(i);
+    if (child->type == NODE_ELEMENT && Matches(step, *child->name, tree)) return child;
+  }
+  return nullptr;
 }
 
 // Depth first over the matching children is document order, since every
@@ -265,6 +281,7 @@ bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, P
 
 Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree) {
   if (path.empty()) return nullptr;
+  if (path.size() == 1) return SelectChild(context, path[0], tree);
   return Select(context, path, 0, tree);
 }
 
