@@ -32,19 +32,20 @@ template <class Object>
 HRESULT QueryTable(Object* self, REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
+  // The table first: callers ask for the interfaces it lists far more often
+  // than for IUnknown, which it never lists.
   IUnknown* found = nullptr;
-  if (IsEqualIID(riid, IID_IUnknown)) {
-    found = Object::kInterfaces[0].cast(self);
-  } else {
-    for (const auto& entry : Object::kInterfaces) {
-      if (IsEqualIID(riid, *entry.iid)) {
-        found = entry.cast(self);
-        break;
-      }
+  for (const auto& entry : Object::kInterfaces) {
+    if (IsEqualIID(riid, *entry.iid)) {
+      found = entry.cast(self);
+      break;
     }
   }
+  if (found == nullptr && IsEqualIID(riid, IID_IUnknown)) found = Object::kInterfaces[0].cast(self);
   if (found == nullptr) return E_NOINTERFACE;
-  found->AddRef();
+  // Every interface of the object shares its count: the call through the
+  // object itself needs no virtual dispatch.
+  self->AddRef();
   *object = found;
   return S_OK;
 }
@@ -76,7 +77,7 @@ class ComObject {
   }
   // The size is the object's own, as the destructor is virtual.
   static void operator delete(void* block, std::size_t bytes) noexcept {
-    if (!ObjectBlocks::Keep(block, bytes)) ObjectPool::Release(block);
+    ObjectBlocks::Give(block, bytes);
   }
   static void operator delete(void* block, const std::nothrow_t&) noexcept {
     ObjectPool::Release(block);

@@ -72,11 +72,19 @@ class BlockCache {
     std::size_t sizeClass = ClassOf(bytes);
     if (sizeClass >= kClasses || state_.count[sizeClass] >= kMostKept) return false;
     if (__builtin_expect(state_.phase != Phase::kKeeping, 0) && !Start()) return false;
-    auto* kept = static_cast<Kept*>(block);
-    kept->next = state_.first[sizeClass];
-    state_.first[sizeClass] = kept;
-    ++state_.count[sizeClass];
+    Push(block, sizeClass);
     return true;
+  }
+
+  // Keeps a block that was allocated for `bytes`, or frees it with
+  // Pool::Release: what Keep does, with every way but keeping ending in a
+  // jump, so that the common path saves no registers.
+  static void Give(void* block, std::size_t bytes) {
+    if constexpr (!kReuseFreedMemory) return Pool::Release(block);
+    std::size_t sizeClass = ClassOf(bytes);
+    if (sizeClass >= kClasses || state_.count[sizeClass] >= kMostKept) return Pool::Release(block);
+    if (__builtin_expect(state_.phase != Phase::kKeeping, 0)) return GiveFirst(block, sizeClass);
+    Push(block, sizeClass);
   }
 
  private:
@@ -107,6 +115,19 @@ class BlockCache {
   };
 
   static std::size_t ClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGranule; }
+
+  static void Push(void* block, std::size_t sizeClass) {
+    auto* kept = static_cast<Kept*>(block);
+    kept->next = state_.first[sizeClass];
+    state_.first[sizeClass] = kept;
+    ++state_.count[sizeClass];
+  }
+
+  // Give's first block of the thread, or one given while the thread ends.
+  __attribute__((noinline)) static void GiveFirst(void* block, std::size_t sizeClass) {
+    if (!Start()) return Pool::Release(block);
+    Push(block, sizeClass);
+  }
 
   // The thread's first kept block; false once the thread is ending.
   __attribute__((noinline)) static bool Start() {

@@ -83,9 +83,13 @@ const DomDocument::Property* DomDocument::FindProperty(BSTR name) {
   return nullptr;
 }
 
-const Path* DomDocument::CompiledPath(std::u16string_view query, std::u16string& reason) {
+const Path* DomDocument::LastPath(std::u16string_view query) const {
   // A reader mostly asks one query of node after node.
   if (lastPath_ != nullptr && SameText(lastPath_->first, query)) return &lastPath_->second;
+  return nullptr;
+}
+
+const Path* DomDocument::CompiledPath(std::u16string_view query, std::u16string& reason) {
   auto it = paths_.find(query);
   if (it == paths_.end()) {
     Path path;
@@ -102,16 +106,23 @@ void DomDocument::ForgetPaths() {
   paths_.clear();
 }
 
-HRESULT DomDocument::Select(std::u16string_view query, const Node& context, Node** found,
-                            std::u16string& reason) {
+HRESULT DomDocument::Select(std::u16string_view query, const NodeView& context, Node** found,
+                            ErrorSupport& errors) {
   *found = nullptr;
-  try {
-    const Path* path = CompiledPath(query, reason);
-    if (path == nullptr) return E_FAIL;
-    *found = SelectFirst(context, *path);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+  const Path* path = LastPath(query);
+  if (path == nullptr) {
+    std::u16string reason;
+    try {
+      path = CompiledPath(query, reason);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    if (path == nullptr) return PostError(errors, IID_IXMLDOMNode, E_FAIL, reason);
   }
+  // Only the current tree has a serial: the document holds it, so it lives
+  // as long as the serial is the current one.
+  std::uint64_t serial = context.tree != nullptr && context.tree == tree_.get() ? treeSerial_ : 0;
+  *found = SelectFirst(*context.node, *path, serial);
   return *found == nullptr ? S_FALSE : S_OK;
 }
 
@@ -155,6 +166,7 @@ HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL preserve) {
 HRESULT DomDocument::Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded) {
   // Objects still pointing into the old tree keep it alive themselves.
   tree_ = std::move(outcome.tree);
+  ++treeSerial_;
   if (tree_) tree_->SetOwner(this);
   parseError_ = std::move(outcome.error);
   if (outcome.outOfMemory) return E_OUTOFMEMORY;

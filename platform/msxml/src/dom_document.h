@@ -15,7 +15,7 @@
 
 namespace qo::dom {
 
-class DomDocument final : public ComObject<DomDocument>,
+class QO_DOM_INTERNAL DomDocument final : public ComObject<DomDocument>,
                           public NodeMethods<IXMLDOMDocument2, DomDocument> {
  public:
   static constexpr InterfaceEntry<DomDocument> kInterfaces[] = {
@@ -37,8 +37,10 @@ class DomDocument final : public ComObject<DomDocument>,
 
   // The first element that `query` selects from `context`: S_OK, S_FALSE
   // when there is none, E_FAIL with a reason for a query outside the
-  // subset. Compiled queries are kept until SelectionNamespaces changes.
-  HRESULT Select(std::u16string_view query, const Node& context, Node** found, std::u16string& reason);
+  // subset, whose reason becomes the error information of IXMLDOMNode in
+  // `errors`. Compiled queries are kept until SelectionNamespaces changes.
+  HRESULT Select(std::u16string_view query, const NodeView& context, Node** found,
+                 ErrorSupport& errors);
 
   HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** root) override;
   HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError** error) override;
@@ -59,6 +61,8 @@ class DomDocument final : public ComObject<DomDocument>,
   template <class Parser>
   HRESULT Parse(Parser&& parser, VARIANT_BOOL* loaded);
   HRESULT Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded);
+  // The compiled form of the query asked last, or null.
+  const Path* LastPath(std::u16string_view query) const;
   // The compiled form of a query, or null with a reason.
   const Path* CompiledPath(std::u16string_view query, std::u16string& reason);
   void ForgetPaths();
@@ -79,6 +83,9 @@ class DomDocument final : public ComObject<DomDocument>,
   NamespaceBindings bindings_;
   std::map<std::u16string, Path, std::less<>> paths_;
   const std::pair<const std::u16string, Path>* lastPath_ = nullptr;
+  // Counts the trees adopted: the serial of the current one for SelectFirst,
+  // as no two trees of the document ever share it.
+  std::uint64_t treeSerial_ = 0;
 };
 
 }  // namespace qo::dom

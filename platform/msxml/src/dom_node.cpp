@@ -274,10 +274,8 @@ HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query,
   if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeSelectSingleNode}, result); hr != S_OK) {
     return hr;
   }
-  std::u16string reason;
   Node* found = nullptr;
-  HRESULT hr = view.document->Select(ViewOf(query), *view.node, &found, reason);
-  if (hr == E_FAIL) return PostError(errors, IID_IXMLDOMNode, hr, reason);
+  HRESULT hr = view.document->Select(ViewOf(query), view, &found, errors);
   if (hr != S_OK) return hr;
   return WrapNode(view.At(found), result);
 }

@@ -88,16 +88,16 @@ class TreeObject {
 
 // Object factories. Each writes *out in every case; the object holds the
 // tree, and through it the document.
-HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
-HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
-HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out);
-HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out);
-HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
+QO_DOM_INTERNAL HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
+QO_DOM_INTERNAL HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
+QO_DOM_INTERNAL HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out);
+QO_DOM_INTERNAL HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out);
+QO_DOM_INTERNAL HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
 
 // The attribute of an element with this qualified name, exactly as written.
-Node* FindAttribute(Node& element, std::u16string_view name);
+QO_DOM_INTERNAL Node* FindAttribute(Node& element, std::u16string_view name);
 
-namespace node_ops {
+namespace node_ops QO_DOM_INTERNAL {
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value);
 HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type);
@@ -121,8 +121,11 @@ HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 // of IXMLDOMAttribute.
 template <class Object>
 HRESULT QueryNode(Object* object, REFIID riid, void** out) {
-  if (IsEqualIID(riid, IID_IXMLDOMAttribute)) {
-    QoFailResult failure = QoFailPoint(QoFailOp::QueryAttribute);
+  // The armed count first, as QoFailPoint itself would: the IID comparison
+  // is then made only while a test arms failpoints.
+  if (__builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) != 0, 0) &&
+      IsEqualIID(riid, IID_IXMLDOMAttribute)) {
+    QoFailResult failure = QoFailEvaluate(QoFailOp::QueryAttribute);
     if (failure.hr != S_OK) {
       if (out != nullptr) *out = nullptr;
       return failure.hr;

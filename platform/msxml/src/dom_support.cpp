@@ -35,19 +35,4 @@ HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16stri
   return hr;
 }
 
-HRESULT MakeBstr(std::u16string_view text, BSTR* out) {
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-HRESULT MakeBstrVariant(std::u16string_view text, VARIANT* out) {
-  VariantInit(out);
-  BSTR value = nullptr;
-  HRESULT hr = MakeBstr(text, &value);
-  if (FAILED(hr)) return hr;
-  out->vt = VT_BSTR;
-  out->bstrVal = value;
-  return S_OK;
-}
-
 }  // namespace qo::dom

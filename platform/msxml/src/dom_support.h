@@ -3,12 +3,23 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 
 #include <msxml6.h>
 #include <oleauto.h>
 #include <qo_failpoint.h>
+
+// For the functions that only the DOM's own files call: hidden from other
+// modules, so that those calls are direct and may be inlined, and not made
+// through the PLT as calls of an exported function are.
+#if defined(_WIN32)
+#define QO_DOM_INTERNAL
+#else
+#define QO_DOM_INTERNAL __attribute__((visibility("hidden")))
+#endif
 
 namespace qo::dom {
 
@@ -43,7 +54,13 @@ template <class T>
 void Clear(T** out) {
   *out = nullptr;
 }
-inline void Clear(VARIANT* out) { VariantInit(out); }
+// What VariantInit leaves, written here: the exported function would be a
+// call through the PLT on every method with a VARIANT out value.
+inline void Clear(VARIANT* out) {
+  out->vt = VT_EMPTY;
+  out->wReserved1 = out->wReserved2 = out->wReserved3 = 0;
+  out->dblVal = 0;
+}
 inline void Clear(VARIANT_BOOL* out) { *out = VARIANT_FALSE; }
 inline void Clear(LONG* out) { *out = 0; }
 inline void Clear(DOMNodeType* out) { *out = NODE_INVALID; }
@@ -70,12 +87,24 @@ HRESULT Enter(const Call& call, Out* out) {
 
 // Makes `description` the thread's error information for a failed call of
 // `iid` and returns `hr`.
-HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr, std::u16string_view description);
+QO_DOM_INTERNAL HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr,
+                                  std::u16string_view description);
 
 // *out is written in every case; E_OUTOFMEMORY when the BSTR cannot be made.
-HRESULT MakeBstr(std::u16string_view text, BSTR* out);
-// The same as a VT_BSTR value.
-HRESULT MakeBstrVariant(std::u16string_view text, VARIANT* out);
+inline HRESULT MakeBstr(std::u16string_view text, BSTR* out) {
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+// The same as a VT_BSTR value; VT_EMPTY, as VariantInit leaves it, when the
+// BSTR cannot be made.
+inline HRESULT MakeBstrVariant(std::u16string_view text, VARIANT* out) {
+  Clear(out);
+  BSTR value = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (value == nullptr) return E_OUTOFMEMORY;
+  out->vt = VT_BSTR;
+  out->bstrVal = value;
+  return S_OK;
+}
 
 // A new object made from `source` in *out; null and E_OUTOFMEMORY when it
 // cannot be made.
@@ -90,7 +119,14 @@ HRESULT NewObject(const Source& source, Interface** out) {
   return S_OK;
 }
 
-inline std::u16string_view ViewOf(BSTR text) { return {text, SysStringLen(text)}; }
+// SysStringLen's answer read from the length prefix in front of the text,
+// without a call out of the DOM for every name and query it is given.
+inline std::u16string_view ViewOf(BSTR text) {
+  if (text == nullptr) return {};
+  std::uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+  return {text, bytes / sizeof(OLECHAR)};
+}
 
 template <class Interface>
 class DispatchStubs : public Interface {

@@ -152,7 +152,7 @@ bool ParseStep(Scanner& in, const NamespaceBindings& bindings, Step& step, std::
   return ParseNameTest(in, name, bindings, step, reason);
 }
 
-bool Matches(const Step& step, const Name& name) {
+bool MatchesText(const Step& step, const Name& name) {
   switch (step.test) {
     case Step::Test::kAnyElement:
       return true;
@@ -165,15 +165,40 @@ bool Matches(const Step& step, const Name& name) {
   return false;
 }
 
+__attribute__((noinline)) bool MatchesAndRemember(const Step& step, const Name& name,
+                                                  std::uint64_t tree) {
+  if (!MatchesText(step, name)) return false;
+  step.matched = &name;
+  step.matchedIn = tree;
+  return true;
+}
+
+inline bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
+  if (&name == step.matched && tree == step.matchedIn && tree != 0) return true;
+  return MatchesAndRemember(step, name, tree);
+}
+
+// The first child element that one step selects: what nearly every query
+// is, without the frame of the recursion below.
+Node* SelectChild(const Node& context, const Step& step, std::uint64_t tree) {
+  const std::uint32_t count = context.ChildCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Node* child = context.Child(i);
+    if (child->type == NODE_ELEMENT && Matches(step, *child->name, tree)) return child;
+  }
+  return nullptr;
+}
+
 // Depth first over the matching children is document order, since every
 // step goes exactly one level down.
-Node* Select(const Node& context, const Path& path, std::size_t at) {
+Node* Select(const Node& context, const Path& path, std::size_t at, std::uint64_t tree) {
   const Step& step = path[at];
-  for (std::uint32_t i = 0; i < context.ChildCount(); ++i) {
+  const std::uint32_t count = context.ChildCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
     Node* child = context.Child(i);
-    if (child->type != NODE_ELEMENT || !Matches(step, *child->name)) continue;
+    if (child->type != NODE_ELEMENT || !Matches(step, *child->name, tree)) continue;
     if (at + 1 == path.size()) return child;
-    if (Node* found = Select(*child, path, at + 1)) return found;
+    if (Node* found = Select(*child, path, at + 1, tree)) return found;
   }
   return nullptr;
 }
@@ -254,9 +279,10 @@ bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, P
   }
 }
 
-Node* SelectFirst(const Node& context, const Path& path) {
+Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree) {
   if (path.empty()) return nullptr;
-  return Select(context, path, 0);
+  if (path.size() == 1) return SelectChild(context, path[0], tree);
+  return Select(context, path, 0, tree);
 }
 
 }  // namespace qo::dom

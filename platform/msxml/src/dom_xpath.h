@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "dom_support.h"
 #include "dom_tree.h"
 
 namespace qo::dom {
 
 // The prefixes bound by the SelectionNamespaces property.
-class NamespaceBindings {
+class QO_DOM_INTERNAL NamespaceBindings {
  public:
   // Parses white-space separated declarations xmlns:p='uri', xmlns:p="uri"
   // or xmlns='uri'. Leaves the bindings unchanged and gives a reason when
@@ -34,14 +35,23 @@ struct Step {
   bool inNamespace = false;  // kName: false matches only names in no namespace
   std::u16string uri;
   std::u16string local;
+  // A name that the test last matched in the tree of serial `matchedIn`
+  // (see SelectFirst): a tree interns its names, so another element of that
+  // name matches by pointer, without comparing the texts again.
+  mutable const Name* matched = nullptr;
+  mutable std::uint64_t matchedIn = 0;
 };
 using Path = std::vector<Step>;
 
 // Compiles a query; false with a reason when it is outside the subset.
-bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, Path& path,
-                 std::u16string& reason);
+QO_DOM_INTERNAL bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings,
+                                 Path& path, std::u16string& reason);
 
 // The first element in document order that the path selects from `context`.
-Node* SelectFirst(const Node& context, const Path& path);
+// `tree` is a serial that no other tree ever gets, of a tree alive for the
+// whole call and as long as the serial may be given again, or 0: a name
+// pointer remembered with it can then never be one of a freed tree whose
+// memory was reused.
+QO_DOM_INTERNAL Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree);
 
 }  // namespace qo::dom

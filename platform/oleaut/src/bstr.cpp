@@ -31,25 +31,60 @@ Header* NewBlock(std::size_t textBytes) {
   return static_cast<Header*>(std::malloc(qo::StringBlocks::BlockSize(bytes)));
 }
 
+void Free(Header* block) { qo::StringBlocks::Give(block, BlockBytes(block->bytes)); }
+
+// The text after its header, filled; the copy goes last, so that the
+// common path ends in a jump to it.
+BSTR Fill(Header* block, const OLECHAR* text, UINT length) {
+  std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
+  block->bytes = static_cast<Prefix>(bytes);
+  auto* result = reinterpret_cast<BSTR>(block + 1);
+  result[length] = 0;
+  if (text == nullptr) return static_cast<BSTR>(std::memset(result, 0, bytes));
+  return static_cast<BSTR>(std::memcpy(result, text, bytes));
+}
+
+// Live counting is on only while a test counts; out of line, so that the
+// common paths save no registers for the call.
+__attribute__((noinline, cold)) BSTR FillCounted(Header* block, const OLECHAR* text, UINT length) {
+  block->counted = 1;
+  QoCountBstr(1);
+  return Fill(block, text, length);
+}
+
+BSTR FillNew(Header* block, const OLECHAR* text, UINT length) {
+  if (__builtin_expect(QoLiveCounting(), 0)) return FillCounted(block, text, length);
+  block->counted = 0;
+  return Fill(block, text, length);
+}
+
+// Every allocation that SysAllocStringLen cannot serve from a kept block
+// while no failpoint is armed, in the order of the checks that it skipped.
+__attribute__((noinline)) BSTR AllocateSlow(const OLECHAR* text, UINT length) {
+  if (QoFailPoint(QoFailOp::BstrAlloc).hr != S_OK) return nullptr;
+  if (length > kMaxLength) return nullptr;
+  Header* block = NewBlock(std::size_t{length} * sizeof(OLECHAR));
+  if (block == nullptr) return nullptr;
+  return FillNew(block, text, length);
+}
+
+__attribute__((noinline, cold)) void FreeCounted(Header* block) {
+  QoCountBstr(-1);
+  Free(block);
+}
+
 }  // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  if (QoFailPoint(QoFailOp::BstrAlloc).hr != S_OK) return nullptr;
-  if (length > kMaxLength) return nullptr;
-  std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
-  Header* block = NewBlock(bytes);
-  if (block == nullptr) return nullptr;
-  block->bytes = static_cast<Prefix>(bytes);
-  block->counted = QoLiveCounting() ? 1 : 0;
-  auto* result = reinterpret_cast<BSTR>(block + 1);
-  if (text != nullptr) {
-    std::memcpy(result, text, bytes);
-  } else {
-    std::memset(result, 0, bytes);
+  // QoFailPoint answers S_OK without a look at the operation while no
+  // thread has one armed.
+  bool unarmed = __builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) == 0, 1);
+  if (unarmed && length <= kMaxLength) {
+    if (void* kept = qo::StringBlocks::Take(BlockBytes(std::size_t{length} * sizeof(OLECHAR)))) {
+      return FillNew(static_cast<Header*>(kept), text, length);
+    }
   }
-  result[length] = 0;
-  if (block->counted != 0) QoCountBstr(1);
-  return result;
+  return AllocateSlow(text, length);
 }
 
 BSTR SysAllocString(const OLECHAR* text) {
@@ -63,8 +98,8 @@ BSTR SysAllocString(const OLECHAR* text) {
 void SysFreeString(BSTR text) {
   if (text == nullptr) return;
   Header* block = HeaderOf(text);
-  if (block->counted != 0) QoCountBstr(-1);
-  if (!qo::StringBlocks::Keep(block, BlockBytes(block->bytes))) qo::StringPool::Release(block);
+  if (__builtin_expect(block->counted != 0, 0)) return FreeCounted(block);
+  Free(block);
 }
 
 UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(OLECHAR); }

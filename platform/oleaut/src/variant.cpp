@@ -14,29 +14,36 @@ bool IsKnownType(VARTYPE vt) {
   }
 }
 
-}  // namespace
-
-void VariantInit(VARIANTARG* value) {
+// VariantInit's work, here where the calls below can have it inline:
+// an exported function is reached through the PLT even from its own file.
+void Reset(VARIANTARG* value) {
   value->vt = VT_EMPTY;
   value->wReserved1 = value->wReserved2 = value->wReserved3 = 0;
   value->dblVal = 0;
 }
 
+HRESULT ClearOther(VARIANTARG* value) {
+  if (!IsKnownType(value->vt)) return DISP_E_BADVARTYPE;
+  if ((value->vt == VT_UNKNOWN || value->vt == VT_DISPATCH) && value->punkVal != nullptr) {
+    value->punkVal->Release();
+  }
+  Reset(value);
+  return S_OK;
+}
+
+}  // namespace
+
+void VariantInit(VARIANTARG* value) { Reset(value); }
+
+// Strings and empty values are nearly all that callers clear.
 HRESULT VariantClear(VARIANTARG* value) {
   if (value == nullptr) return E_INVALIDARG;
-  if (!IsKnownType(value->vt)) return DISP_E_BADVARTYPE;
-  switch (value->vt) {
-    case VT_BSTR:
-      SysFreeString(value->bstrVal);
-      break;
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-      if (value->punkVal != nullptr) value->punkVal->Release();
-      break;
-    default:
-      break;
+  if (value->vt == VT_BSTR) {
+    SysFreeString(value->bstrVal);
+  } else if (value->vt != VT_EMPTY) {
+    return ClearOther(value);
   }
-  VariantInit(value);
+  Reset(value);
   return S_OK;
 }
 

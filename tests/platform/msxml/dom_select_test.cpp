@@ -136,6 +136,34 @@ TEST_F(Selection, ChangedNamespacesAreUsedByCachedQueries) {
   EXPECT_EQ(Select(Document(), kQuery), "E_FAIL");
 }
 
+// A reload frees the old tree, whose memory a later one reuses: the tree
+// after next takes the block of the one that a cached query last matched
+// in, where another name now stands at the matched name's address. Nodes of
+// an old tree kept alive are still selected from by their own names.
+TEST_F(Selection, MatchesOnlyByTheNamesOfTheContextsOwnTree) {
+  auto reload = [&](std::u16string_view xml) {
+    Bstr text(xml);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    return document_->loadXML(text.get(), &loaded);
+  };
+  const char16_t kFeature[] = u"<psf:Root xmlns:psf='urn:psf'><psf:Feature name='f'/></psf:Root>";
+  const char16_t kFeaturf[] = u"<psf:Root xmlns:psf='urn:psf'><psf:Featurf name='g'/></psf:Root>";
+  const char16_t kQuery[] = u"f:Root/f:Feature";
+  ASSERT_EQ(reload(kFeature), S_OK);
+  EXPECT_EQ(Select(Document(), kQuery), "f");
+  ASSERT_EQ(reload(kFeature), S_OK);
+  ASSERT_EQ(reload(kFeaturf), S_OK);
+  EXPECT_EQ(Select(Document(), kQuery), "S_FALSE");
+  EXPECT_EQ(Select(Document(), u"f:Root/f:Featurf"), "g");
+  Ptr<IXMLDOMElement> oldRoot;
+  document_->get_documentElement(oldRoot.put());
+  ASSERT_EQ(reload(kFeature), S_OK);
+  EXPECT_EQ(Select(Document(), kQuery), "f");
+  EXPECT_EQ(Select(oldRoot.get(), u"f:Feature"), "S_FALSE");
+  EXPECT_EQ(Select(oldRoot.get(), u"f:Featurf"), "g");
+  EXPECT_EQ(Select(Document(), kQuery), "f");
+}
+
 TEST_F(Selection, LaterDeclarationOfAPrefixWins) {
   ASSERT_EQ(SetNamespaces(document_.get(), u"xmlns:f='urn:none' xmlns:f='urn:psf'"), S_OK);
   EXPECT_EQ(Select(Document(), u"f:PrintCapabilities/f:Feature"), "A");
