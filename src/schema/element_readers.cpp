@@ -85,9 +85,9 @@ int ReadOption(IXMLDOMNode* node, std::vector<SchemaOption>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaOption record;
-    ReadAttribute(node, WSTR("name"), record.name);
+    ReadAttribute(node, kNameAttribute, record.name);
     CString constrained;
-    ReadAttribute(node, WSTR("constrained"), constrained);
+    ReadAttribute(node, kConstrainedAttribute, constrained);
     record.constraint = ConstraintOf(constrained);
     ReadChildren<SchemaOption>(node, record, kOptionChildren);
     list.push_back(std::move(record));
