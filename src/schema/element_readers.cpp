@@ -40,12 +40,11 @@ constexpr ChildRule<SchemaOption> kOptionChildren[] = {
 // property's own value, which is the same each time, so it is read once, at
 // the first such child.
 void ReadPropertyChildren(IXMLDOMNode* node, SchemaProperty& record) {
-  IXMLDOMNodePtr element(node);
-  if (HasChildNodes(element) == 0) {
+  if (HasChildNodes(node) == 0) {
     ReadPropertyValue(node, record);
     return;
   }
-  IXMLDOMNodeListPtr children = ChildNodes(element);
+  IXMLDOMNodeListPtr children = ChildNodes(node);
   if (!children) return;
   bool valueRead = false;
   ForEachChild(children, [&](const IXMLDOMNodePtr& child, const _bstr_t& name) {
@@ -85,9 +84,9 @@ int ReadOption(IXMLDOMNode* node, std::vector<SchemaOption>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaOption record;
-    ReadAttribute(node, WSTR("name"), record.name);
+    ReadAttribute(node, kNameAttribute, record.name);
     CString constrained;
-    ReadAttribute(node, WSTR("constrained"), constrained);
+    ReadAttribute(node, kConstrainedAttribute, constrained);
     record.constraint = ConstraintOf(constrained);
     ReadChildren<SchemaOption>(node, record, kOptionChildren);
     list.push_back(std::move(record));

@@ -1,5 +1,8 @@
 #include "schema/typed_value.h"
 
+#include <cstddef>
+#include <string>
+
 #include "xml/find_row.h"
 #include "xml/shared_texts.h"
 #include "xml/value_access.h"
@@ -20,20 +23,12 @@ constexpr TypeName kTypeNames[] = {
     {WSTR("xsd:integer"), SchemaValueType::Integer},
 };
 
-}  // namespace
-
-SchemaValueType ValueTypeOf(const CString& xsiType) {
-  if (xsiType.IsEmpty()) return SchemaValueType::String;
-  const auto* row = FindRow(kTypeNames, xsiType);
-  return row != nullptr ? row->type : SchemaValueType::Real;
-}
-
-void StoreValueText(SchemaValue& value, const WCHAR* text) {
-  if (text == nullptr) text = WSTR("");
+// `length` units of `text`, which holds no null before its end.
+void StoreText(SchemaValue& value, const WCHAR* text, std::size_t length) {
   switch (value.type) {
     case SchemaValueType::String:
     case SchemaValueType::QName:
-      value.text = SharedText(text);
+      value.text = SharedText(text, length);
       break;
     case SchemaValueType::Integer:
       value.integer = _wtoi(text);
@@ -44,13 +39,31 @@ void StoreValueText(SchemaValue& value, const WCHAR* text) {
   }
 }
 
+}  // namespace
+
+SchemaValueType ValueTypeOf(const CString& xsiType) {
+  if (xsiType.IsEmpty()) return SchemaValueType::String;
+  const auto* row = FindRow(kTypeNames, xsiType);
+  return row != nullptr ? row->type : SchemaValueType::Real;
+}
+
+void StoreValueText(SchemaValue& value, const WCHAR* text) {
+  if (text == nullptr) text = WSTR("");
+  StoreText(value, text, std::char_traits<WCHAR>::length(text));
+}
+
 int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
   CString xsiType;
-  ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
+  ReadAttribute(valueNode, kTypeAttribute, xsiType);
   value.type = ValueTypeOf(xsiType);
   _bstr_t text;
   if (ReadValueText(holder, text.GetAddress()) == 0) return 0;
-  StoreValueText(value, text);
+  // A text node's value is the DOM's, and so holds no null.
+  if (!text) {
+    StoreText(value, WSTR(""), 0);
+  } else {
+    StoreText(value, text, text.length());
+  }
   return 1;
 }
 

@@ -3,14 +3,23 @@
 #include "xml/error_policy.h"
 
 namespace qoptpc {
+namespace {
 
-VARIANT_BOOL ChildNodesAnswer(const IXMLDOMNodePtr& node) {
+// What a null _com_ptr_t raises when it is used.
+IXMLDOMNode* Used(IXMLDOMNode* node) {
+  if (node == nullptr) _com_issue_error(E_POINTER);
+  return node;
+}
+
+}  // namespace
+
+VARIANT_BOOL ChildNodesAnswer(IXMLDOMNode* node) {
   VARIANT_BOOL answer = VARIANT_FALSE;
-  RaiseIfFailed(node->hasChildNodes(&answer), node, IID_IXMLDOMNode);
+  RaiseIfFailed(Used(node)->hasChildNodes(&answer), node, IID_IXMLDOMNode);
   return answer;
 }
 
-int HasChildNodes(const IXMLDOMNodePtr& node) {
+int HasChildNodes(IXMLDOMNode* node) {
   return ChildNodesAnswer(node) == VARIANT_TRUE ? 1 : 0;
 }
 
@@ -20,9 +29,9 @@ LONG ListLength(const IXMLDOMNodeListPtr& list) {
   return count;
 }
 
-IXMLDOMNodeListPtr ChildNodes(const IXMLDOMNodePtr& node) {
+IXMLDOMNodeListPtr ChildNodes(IXMLDOMNode* node) {
   IXMLDOMNodeListPtr list;
-  node->get_childNodes(&list);
+  Used(node)->get_childNodes(&list);
   return list;
 }
 
@@ -32,15 +41,15 @@ IXMLDOMNodePtr ListItem(const IXMLDOMNodeListPtr& list, LONG index) {
   return item;
 }
 
-_bstr_t NodeName(const IXMLDOMNodePtr& node) {
+_bstr_t NodeName(IXMLDOMNode* node) {
   _bstr_t name;
-  node->get_nodeName(name.GetAddress());
+  Used(node)->get_nodeName(name.GetAddress());
   return name;
 }
 
-LONG AttributeCount(const IXMLDOMNodePtr& node) {
+LONG AttributeCount(IXMLDOMNode* node) {
   IXMLDOMNamedNodeMapPtr attributes;
-  node->get_attributes(&attributes);
+  Used(node)->get_attributes(&attributes);
   if (!attributes) return 0;
   LONG count = 0;
   attributes->get_length(&count);

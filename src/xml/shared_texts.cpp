@@ -36,9 +36,22 @@ std::size_t HashOf(TextView text) {
     std::memcpy(&word, bytes, sizeof word);
     mix(word);
   }
+  // The last two or three units, read in at most two loads: a copy of a
+  // length not known to the compiler would go a byte at a time.
   if (size > 0) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes, size);
+    if (size >= 4) {
+      std::uint32_t low;
+      std::memcpy(&low, bytes, sizeof low);
+      word = low;
+      bytes += 4;
+      size -= 4;
+    }
+    if (size > 0) {
+      std::uint16_t unit;
+      std::memcpy(&unit, bytes, sizeof unit);
+      word |= static_cast<std::uint64_t>(unit) << (text.size() % 4 == 3 ? 32 : 0);
+    }
     mix(word);
   }
   return static_cast<std::size_t>(hash ^ (hash >> 29));
@@ -64,7 +77,10 @@ SharedTextScope::~SharedTextScope() { t_scope = outer_; }
 
 bool SharedTextScope::Grow() {
   std::size_t size = slots_.empty() ? kFirstSlots : slots_.size() * 2;
-  if (size > kMostSlots) return false;
+  if (size > kMostSlots) {
+    growAt_ = static_cast<std::size_t>(-1);
+    return false;
+  }
   try {
     std::vector<Slot> old(size);
     old.swap(slots_);
@@ -79,6 +95,7 @@ bool SharedTextScope::Grow() {
       if (slot->text.IsEmpty()) ++used_;
       *slot = std::move(moved);
     }
+    growAt_ = size / 2;
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // the texts keep buffers of their own
@@ -100,7 +117,7 @@ std::pair<SharedTextScope::Slot*, bool> SharedTextScope::SlotFor(std::size_t has
 
 CString SharedTextScope::Share(const WCHAR* text, std::size_t length) {
   TextView view(text, length);
-  if ((used_ + 1) * 2 > slots_.size() && !Grow() && slots_.empty()) {
+  if (used_ >= growAt_ && !Grow() && slots_.empty()) {
     return CString(text, static_cast<int>(length));
   }
   std::size_t hash = HashOf(view);
@@ -113,10 +130,15 @@ CString SharedTextScope::Share(const WCHAR* text, std::size_t length) {
 }
 
 CString SharedText(const WCHAR* text) {
-  if (t_scope == nullptr || text == nullptr) return CString(text);
-  std::size_t length = std::char_traits<WCHAR>::length(text);
-  if (length == 0 || length > kLongestShared) return CString(text);
-  return t_scope->Share(text, length);
+  if (text == nullptr) return CString();
+  return SharedText(text, std::char_traits<WCHAR>::length(text));
+}
+
+CString SharedText(const WCHAR* text, std::size_t length) {
+  if (length == 0) return CString();
+  SharedTextScope* scope = t_scope;
+  if (scope == nullptr || length > kLongestShared) return CString(text, static_cast<int>(length));
+  return scope->Share(text, length);
 }
 
 }  // namespace qoptpc

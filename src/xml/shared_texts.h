@@ -8,6 +8,7 @@
 #pragma once
 
 #include <afxstr.h>
+#include <comutil.h>
 
 #include <cstddef>
 #include <string_view>
@@ -38,11 +39,22 @@ class SharedTextScope {
   // table, not a second copy of its names.
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  // The count of used slots at which the table grows; past the bound it is
+  // never reached, so that a full table costs no call to Grow per text.
+  std::size_t growAt_ = 0;
   SharedTextScope* outer_;
 };
 
 // The text up to its first null unit (a null text is empty), sharing the
 // buffer of an equal text met before in the thread's open scope.
 CString SharedText(const WCHAR* text);
+// The same for `length` units known to hold no null, such as a DOM's answer
+// for a name or an attribute value, which XML keeps free of U+0000.
+CString SharedText(const WCHAR* text, std::size_t length);
+// A BSTR's text by the length in its prefix (a null BSTR is empty), for a
+// DOM's answer that holds no null.
+inline CString SharedBstrText(BSTR text) {
+  return SharedText(text, text == nullptr ? 0 : _bstr_t::LengthOf(text));
+}
 
 }  // namespace qoptpc

@@ -7,14 +7,24 @@
 namespace qoptpc {
 namespace {
 
-IXMLDOMAttributePtr LookUpAttribute(IXMLDOMNode* element, const WCHAR* name) {
+// A BSTR of `text`, raising E_OUTOFMEMORY as _bstr_t does when it cannot
+// be made.
+_bstr_t BstrOf(std::basic_string_view<WCHAR> text) {
+  BSTR made = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (made == nullptr) _com_issue_error(E_OUTOFMEMORY);
+  return _bstr_t(made, false);
+}
+
+constexpr std::basic_string_view<WCHAR> kValueQuery = WSTR("psf:Value");
+
+IXMLDOMAttributePtr LookUpAttribute(IXMLDOMNode* element, AttributeName name) {
   IXMLDOMNamedNodeMapPtr attributes;
   element->get_attributes(&attributes);
   if (!attributes) return nullptr;
   LONG count = 0;
   attributes->get_length(&count);
   if (count < 1) return nullptr;
-  _bstr_t qualifiedName(name);
+  _bstr_t qualifiedName = BstrOf(name);
   IXMLDOMNodePtr item;
   RaiseIfFailed(attributes->getNamedItem(qualifiedName, &item), attributes,
                 IID_IXMLDOMNamedNodeMap);
@@ -35,10 +45,18 @@ int ReadNodeValue(const IXMLDOMNodePtr& valueNode, _variant_t& value) {
 }  // namespace
 
 int FindAttribute(IXMLDOMNode* element, const WCHAR* name, IXMLDOMAttribute** attribute) {
+  if (name == nullptr) {
+    if (attribute != nullptr) *attribute = nullptr;
+    return 0;
+  }
+  return FindAttribute(element, AttributeName(name), attribute);
+}
+
+int FindAttribute(IXMLDOMNode* element, AttributeName name, IXMLDOMAttribute** attribute) {
   if (attribute == nullptr) return 0;
   *attribute = nullptr;
   return AccessGuard([&] {
-    if (element == nullptr || name == nullptr) return 0;
+    if (element == nullptr) return 0;
     IXMLDOMAttributePtr found = LookUpAttribute(element, name);
     if (!found) return 0;
     *attribute = found.Detach();
@@ -47,14 +65,23 @@ int FindAttribute(IXMLDOMNode* element, const WCHAR* name, IXMLDOMAttribute** at
 }
 
 int ReadAttribute(IXMLDOMNode* element, const WCHAR* name, CString& value) {
+  if (name == nullptr) {
+    value.Empty();
+    return 0;
+  }
+  return ReadAttribute(element, AttributeName(name), value);
+}
+
+int ReadAttribute(IXMLDOMNode* element, AttributeName name, CString& value) {
   value.Empty();
   return AccessGuard([&] {
-    if (element == nullptr || name == nullptr) return 0;
-    IXMLDOMAttributePtr attribute;
-    if (FindAttribute(element, name, &attribute) == 0) return 0;
+    if (element == nullptr) return 0;
+    // FindAttribute's look-up under this guard, which ends a failure alike.
+    IXMLDOMAttributePtr attribute = LookUpAttribute(element, name);
+    if (!attribute) return 0;
     _variant_t text;
     attribute->get_value(text.GetAddress());
-    if (text.vt == VT_BSTR) value = SharedText(text.bstrVal);
+    if (text.vt == VT_BSTR) value = SharedBstrText(text.bstrVal);
     return 1;
   });
 }
@@ -64,7 +91,7 @@ int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode) {
   *valueNode = nullptr;
   return AccessGuard([&] {
     if (element == nullptr) return 0;
-    _bstr_t query(WSTR("psf:Value"));
+    _bstr_t query = BstrOf(kValueQuery);
     return element->selectSingleNode(query, valueNode) == S_OK ? 1 : 0;
   });
 }

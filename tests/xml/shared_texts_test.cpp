@@ -34,6 +34,13 @@ TEST(SharedTexts, EqualShortTextsShareABufferOnlyInsideAScope) {
     EXPECT_NE(longFirst.GetString(), longSecond.GetString()) << "long texts are not looked up";
     EXPECT_EQ(qo_test::Text(longSecond), longText);
     EXPECT_TRUE(qoptpc::SharedText(nullptr).IsEmpty());
+
+    // A text of known length, or a BSTR by its prefix, is the same text.
+    _bstr_t bstr(WSTR("psk:ISOA4"));
+    EXPECT_EQ(qoptpc::SharedBstrText(bstr.GetBSTR()).GetString(), first.GetString());
+    EXPECT_EQ(qoptpc::SharedText(WSTR("psk:ISOA3x"), 9).GetString(), other.GetString());
+    EXPECT_TRUE(qoptpc::SharedBstrText(nullptr).IsEmpty());
+    EXPECT_TRUE(qoptpc::SharedText(WSTR("x"), 0).IsEmpty());
   }
   CString first = qoptpc::SharedText(WSTR("psk:ISOA4"));
   CString second = qoptpc::SharedText(WSTR("psk:ISOA4"));

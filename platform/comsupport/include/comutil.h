@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 // The one process-wide raising routine: throws a _com_error that takes over
@@ -54,7 +56,14 @@ class _bstr_t {
   operator const WCHAR*() const noexcept { return text_; }
   operator WCHAR*() const noexcept { return text_; }
   bool operator!() const noexcept { return text_ == nullptr; }
-  unsigned int length() const noexcept { return SysStringLen(text_); }
+  unsigned int length() const noexcept { return text_ == nullptr ? 0 : LengthOf(text_); }
+  // SysStringLen's answer for a BSTR that is not null, read from the length
+  // prefix in front of its text instead of by a call out of line.
+  static unsigned int LengthOf(BSTR text) noexcept {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+    return bytes / sizeof(OLECHAR);
+  }
   BSTR copy(bool copyText = true) const { return copyText ? Copy(text_, length()) : text_; }
   BSTR GetBSTR() const noexcept { return text_; }
   BSTR& GetBSTR() noexcept { return text_; }
@@ -99,12 +108,12 @@ class _bstr_t {
 class _variant_t : public VARIANT {
  public:
 
-  _variant_t() noexcept { VariantInit(this); }
+  _variant_t() noexcept { Reset(); }
   _variant_t(const VARIANT& source) : _variant_t() { _com_util::CheckError(CopyFrom(this, source)); }
   _variant_t(const _variant_t& source) : _variant_t() {
     _com_util::CheckError(CopyFrom(this, source));
   }
-  _variant_t(_variant_t&& source) noexcept : VARIANT(source) { VariantInit(&source); }
+  _variant_t(_variant_t&& source) noexcept : VARIANT(source) { source.Reset(); }
   // Takes over `source` when copy is false, leaving it empty.
   _variant_t(VARIANT& source, bool copy) : _variant_t() {
     if (copy) {
@@ -139,7 +148,11 @@ class _variant_t : public VARIANT {
     lVal = value;
     vt = VT_I4;
   }
-  ~_variant_t() { VariantClear(this); }
+  // An empty value holds nothing to free, which is what the wrapper nearly
+  // always holds when it goes or is given as an out value.
+  ~_variant_t() {
+    if (vt != VT_EMPTY) VariantClear(this);
+  }
 
   _variant_t& operator=(const _variant_t& source) {
     if (this != &source) _com_util::CheckError(CopyFrom(this, source));
@@ -162,17 +175,27 @@ class _variant_t : public VARIANT {
   }
   VARIANT Detach() noexcept {
     VARIANT result = *this;
-    VariantInit(this);
+    Reset();
     return result;
   }
   VARIANT& GetVARIANT() noexcept { return *this; }
   // Clears the value and gives the place for a new one.
   VARIANT* GetAddress() {
-    Clear();
+    if (vt != VT_EMPTY) {
+      Clear();
+    } else {
+      Reset();
+    }
     return this;
   }
 
  private:
+  // VariantInit's work, inline.
+  void Reset() noexcept {
+    vt = VT_EMPTY;
+    wReserved1 = wReserved2 = wReserved3 = 0;
+    dblVal = 0;
+  }
   // Some platform headers declare VariantCopy's source without const.
   static HRESULT CopyFrom(VARIANT* target, const VARIANT& source) {
     return VariantCopy(target, const_cast<VARIANT*>(&source));

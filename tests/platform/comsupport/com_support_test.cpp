@@ -177,6 +177,21 @@ TEST(BstrT, ConvertsAnsiTextOrRaisesFromTheLastError) {
   live.ExpectUnchanged();
 }
 
+// length() reads the prefix, so embedded nulls count and a null BSTR is empty.
+TEST(BstrT, LengthIsTheBstrsOwn) {
+  qo_test::LiveCounts live;
+  {
+    const WCHAR kUnits[] = {WSTR('a'), 0, WSTR('b'), WSTR('c'), WSTR('d'), WSTR('e')};
+    for (UINT n = 0; n <= 6; ++n) {
+      _bstr_t text(SysAllocStringLen(kUnits, n), false);
+      EXPECT_EQ(text.length(), n);
+      EXPECT_EQ(_bstr_t::LengthOf(text.GetBSTR()), SysStringLen(text.GetBSTR()));
+    }
+    EXPECT_EQ(_bstr_t().length(), 0u);
+  }
+  live.ExpectUnchanged();
+}
+
 TEST(VariantT, CopyFailureRaisesWithoutErrorInfo) {
   qo_test::FailpointScope disarm;
   qo_test::LiveCounts live;
