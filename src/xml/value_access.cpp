@@ -76,9 +76,8 @@ int ReadAttribute(IXMLDOMNode* element, AttributeName name, CString& value) {
   value.Empty();
   return AccessGuard([&] {
     if (element == nullptr) return 0;
-    // FindAttribute's look-up under this guard, which ends a failure alike.
-    IXMLDOMAttributePtr attribute = LookUpAttribute(element, name);
-    if (!attribute) return 0;
+    IXMLDOMAttributePtr attribute;
+    if (FindAttribute(element, name, &attribute) == 0) return 0;
     _variant_t text;
     attribute->get_value(text.GetAddress());
     if (text.vt == VT_BSTR) value = SharedBstrText(text.bstrVal);
