@@ -228,11 +228,15 @@ class Tree {
   static constexpr std::size_t kObjectBytes = 64;
   void* TakeObject() {
     if constexpr (!qo::kReuseFreedMemory) return ::operator new(kObjectBytes);
-    if (FreeObject* object = freeObjects_) {
-      freeObjects_ = object->next;
-      return object;
-    }
+    if (void* object = TakeKeptObject()) return object;
     return arena_.Allocate(kObjectBytes, alignof(std::max_align_t));
+  }
+  // The memory of an object given back, or null; TakeObject finds other.
+  void* TakeKeptObject() {
+    if constexpr (!qo::kReuseFreedMemory) return nullptr;
+    FreeObject* object = freeObjects_;
+    if (object != nullptr) freeObjects_ = object->next;
+    return object;
   }
   void GiveBackObject(void* memory) {
     if constexpr (!qo::kReuseFreedMemory) return ::operator delete(memory);
