@@ -167,6 +167,14 @@ HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out) {
   return DomAttribute::MakeIn(tree, out, attribute);
 }
 
+Node* FindAnyAttribute(Node& element, std::u16string_view name) {
+  Node* attributes = element.Attributes();
+  for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
+    if (SameText(attributes[i].name->Qualified(), name)) return &attributes[i];
+  }
+  return nullptr;
+}
+
 HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
   return DomElement::Make(view.tree, out, view.node);
 }
@@ -275,7 +283,8 @@ HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query,
   Node* found = nullptr;
   HRESULT hr = view.document->Select(ViewOf(query), view, &found, errors);
   if (hr != S_OK) return hr;
-  return WrapNode(view.At(found), result);
+  // What a query selects is an element below the context, in its tree.
+  return WrapInTree(*view.tree, found, result);
 }
 
 HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri) {

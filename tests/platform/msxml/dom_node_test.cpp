@@ -375,14 +375,17 @@ TEST_F(NodeKinds, AttributesAreFoundByTheirNameAsWritten) {
 }
 
 // Names of one length that differ in a single unit, at the start, inside or
-// at the end, for the lengths that are compared a word at a time.
+// at the end, for the lengths that are compared a word at a time and for
+// some on either side of them.
 TEST_F(NodeKinds, AttributeNamesThatDifferInOneUnitAreTold) {
-  for (std::size_t length : {4, 5, 8, 9, 12, 16}) {
+  for (std::size_t length : {2, 4, 5, 8, 9, 12, 16, 17}) {
     SCOPED_TRACE(length);
     std::string base(length, 'a');
     std::string xml = "<r";
     std::vector<std::string> names;
-    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+    std::vector<std::size_t> positions = {0, length / 2, length - 1};
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (std::size_t at : positions) {
       std::string name = base;
       name[at] = 'b';
       names.push_back(name);
