@@ -22,8 +22,9 @@ class DomNodeList final : public TreeObject<DomNodeList>,
 
   HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNodeList, QoFailOp::ListItem}, item); hr != S_OK) return hr;
+    // Only the empty document's list has no tree, and it has no items.
     if (index < 0 || static_cast<std::uint32_t>(index) >= parent_->ChildCount()) return S_FALSE;
-    return WrapNode(At(static_cast<std::uint32_t>(index)), item);
+    return WrapInTree(*tree(), parent_->Child(static_cast<std::uint32_t>(index)), item);
   }
   HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNodeList, QoFailOp::ListLength}, length); hr != S_OK) return hr;
@@ -33,7 +34,7 @@ class DomNodeList final : public TreeObject<DomNodeList>,
   HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** next) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNodeList}, next); hr != S_OK) return hr;
     if (cursor_ >= parent_->ChildCount()) return S_FALSE;
-    HRESULT hr = WrapNode(At(cursor_), next);
+    HRESULT hr = WrapInTree(*tree(), parent_->Child(cursor_), next);
     if (SUCCEEDED(hr)) ++cursor_;
     return hr;
   }
@@ -46,8 +47,6 @@ class DomNodeList final : public TreeObject<DomNodeList>,
   }
 
  private:
-  NodeView At(std::uint32_t index) const { return {tree()->owner(), tree(), parent_->Child(index)}; }
-
   Node* parent_;
   std::uint32_t cursor_ = 0;
   ErrorSupport errors_;
@@ -73,12 +72,12 @@ class DomAttributeMap final : public TreeObject<DomAttributeMap>,
     }
     Node* attribute = FindAttribute(*element_, ViewOf(name));
     if (attribute == nullptr) return S_FALSE;
-    return WrapNode(At(attribute), item);
+    return WrapAttribute(*tree(), attribute, item);
   }
   HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNamedNodeMap}, item); hr != S_OK) return hr;
     if (index < 0 || static_cast<std::uint32_t>(index) >= element_->attributeCount) return S_FALSE;
-    return WrapNode(At(&element_->Attributes()[index]), item);
+    return WrapAttribute(*tree(), &element_->Attributes()[index], item);
   }
   HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
     if (HRESULT hr = Enter({errors_, IID_IXMLDOMNamedNodeMap, QoFailOp::MapLength}, length); hr != S_OK) {
@@ -92,20 +91,18 @@ class DomAttributeMap final : public TreeObject<DomAttributeMap>,
   }
 
  private:
-  NodeView At(Node* attribute) const { return {tree()->owner(), tree(), attribute}; }
-
   Node* element_;
   ErrorSupport errors_;
 };
 
 }  // namespace
 
-HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out) {
-  return DomNodeList::Make(parent.tree, out, parent.node);
+HRESULT NewChildList(Tree* tree, Node* parent, IXMLDOMNodeList** out) {
+  return DomNodeList::Make(tree, out, parent);
 }
 
-HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out) {
-  return DomAttributeMap::Make(element.tree, out, element.node);
+HRESULT NewAttributeMap(Tree& tree, Node* element, IXMLDOMNamedNodeMap** out) {
+  return DomAttributeMap::MakeIn(tree, out, element);
 }
 
 }  // namespace qo::dom

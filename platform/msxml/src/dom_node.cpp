@@ -146,31 +146,37 @@ HRESULT NameResult(const NodeView& view, ErrorSupport& errors, std::u16string_vi
 }  // namespace
 
 HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out) {
-  switch (view.node->type) {
-    case NODE_DOCUMENT:
-      *out = view.document->AsNode();
-      (*out)->AddRef();
-      return S_OK;
+  if (view.node->type != NODE_DOCUMENT) return WrapInTree(*view.tree, view.node, out);
+  *out = view.document->AsNode();
+  (*out)->AddRef();
+  return S_OK;
+}
+
+HRESULT WrapInTree(Tree& tree, Node* node, IXMLDOMNode** out) {
+  switch (node->type) {
     case NODE_ELEMENT:
-      return DomElement::Make(view.tree, out, view.node);
+      return DomElement::MakeIn(tree, out, node);
     case NODE_ATTRIBUTE:
-      return DomAttribute::Make(view.tree, out, view.node);
+      return DomAttribute::MakeIn(tree, out, node);
     default:
-      return DomPlainNode::Make(view.tree, out, view.node);
+      return DomPlainNode::MakeIn(tree, out, node);
   }
 }
 
-HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
-  return DomElement::Make(view.tree, out, view.node);
+HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out) {
+  return DomAttribute::MakeIn(tree, out, attribute);
 }
 
-Node* FindAttribute(Node& element, std::u16string_view name) {
-  if (element.type != NODE_ELEMENT) return nullptr;
+Node* FindAnyAttribute(Node& element, std::u16string_view name) {
   Node* attributes = element.Attributes();
   for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
     if (SameText(attributes[i].name->Qualified(), name)) return &attributes[i];
   }
   return nullptr;
+}
+
+HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
+  return DomElement::Make(view.tree, out, view.node);
 }
 
 namespace node_ops {
@@ -202,7 +208,7 @@ HRESULT ParentNode(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** par
 
 HRESULT ChildNodes(const NodeView& view, ErrorSupport& errors, IXMLDOMNodeList** children) {
   if (HRESULT hr = Enter({errors, IID_IXMLDOMNode, QoFailOp::NodeChildNodes}, children); hr != S_OK) return hr;
-  return NewChildList(view, children);
+  return NewChildList(view.tree, view.node, children);
 }
 
 HRESULT FirstChild(const NodeView& view, ErrorSupport& errors, IXMLDOMNode** child) {
@@ -232,7 +238,7 @@ HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeM
     return hr;
   }
   if (view.node->type != NODE_ELEMENT) return S_FALSE;
-  return NewAttributeMap(view, attributes);
+  return NewAttributeMap(*view.tree, view.node, attributes);
 }
 
 HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild) {
@@ -277,7 +283,8 @@ HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query,
   Node* found = nullptr;
   HRESULT hr = view.document->Select(ViewOf(query), view, &found, errors);
   if (hr != S_OK) return hr;
-  return WrapNode(view.At(found), result);
+  // What a query selects is an element below the context, in its tree.
+  return WrapInTree(*view.tree, found, result);
 }
 
 HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri) {

@@ -40,17 +40,27 @@ class TreeObject {
   // every case: S_OK, or E_OUTOFMEMORY.
   template <class Interface, class... Args>
   static HRESULT Make(Tree* tree, Interface** out, Args... args) {
-    static_assert(sizeof(Derived) <= Tree::kObjectBytes);
-    static_assert(alignof(Derived) <= alignof(std::max_align_t));
+    if (tree != nullptr) return MakeIn(*tree, out, args...);
     *out = nullptr;
     void* memory = nullptr;
     try {
-      memory = tree != nullptr ? tree->TakeObject() : ::operator new(sizeof(Derived));
+      memory = ::operator new(sizeof(Derived));
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
     *out = new (memory) Derived(tree, args...);
     return S_OK;
+  }
+  // Make for an object of a tree that there is. The object nearly always
+  // takes the memory of one released before it; that way makes no call but
+  // the tree's first hold, which comes last, so that it saves no registers.
+  template <class Interface, class... Args>
+  static HRESULT MakeIn(Tree& tree, Interface** out, Args... args) {
+    static_assert(sizeof(Derived) <= Tree::kObjectBytes);
+    static_assert(alignof(Derived) <= alignof(std::max_align_t));
+    void* memory = tree.TakeKeptObject();
+    if (__builtin_expect(memory == nullptr, 0)) return MakeInNew(tree, out, args...);
+    return Place(memory, tree, out, args...);
   }
 
   HRESULT QueryInterfaceImpl(REFIID riid, void** object) {
@@ -66,12 +76,29 @@ class TreeObject {
   Tree* tree() const { return tree_; }
 
  protected:
-  explicit TreeObject(Tree* tree) : tree_(tree) {
-    if (tree_ != nullptr) tree_->AddUser();
-  }
+  // The tree's user is added by Place, once the object is in *out.
+  explicit TreeObject(Tree* tree) : tree_(tree) {}
   ~TreeObject() = default;
 
  private:
+  template <class Interface, class... Args>
+  __attribute__((noinline)) static HRESULT MakeInNew(Tree& tree, Interface** out, Args... args) {
+    *out = nullptr;
+    void* memory = nullptr;
+    try {
+      memory = tree.TakeObject();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    return Place(memory, tree, out, args...);
+  }
+  template <class Interface, class... Args>
+  static HRESULT Place(void* memory, Tree& tree, Interface** out, Args... args) {
+    *out = new (memory) Derived(&tree, args...);
+    tree.AddUser();
+    return S_OK;
+  }
+
   // The tree goes last: giving back the last object may free it.
   void Free() {
     Tree* tree = tree_;
@@ -89,13 +116,38 @@ class TreeObject {
 // Object factories. Each writes *out in every case; the object holds the
 // tree, and through it the document.
 QO_DOM_INTERNAL HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
+// WrapNode for a node of `tree` other than the document node, as every
+// child and attribute is: the tree and the node are all that it needs.
+QO_DOM_INTERNAL HRESULT WrapInTree(Tree& tree, Node* node, IXMLDOMNode** out);
+QO_DOM_INTERNAL HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out);
 QO_DOM_INTERNAL HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
-QO_DOM_INTERNAL HRESULT NewChildList(const NodeView& parent, IXMLDOMNodeList** out);
-QO_DOM_INTERNAL HRESULT NewAttributeMap(const NodeView& element, IXMLDOMNamedNodeMap** out);
+QO_DOM_INTERNAL HRESULT NewChildList(Tree* tree, Node* parent, IXMLDOMNodeList** out);
+// Every element is in a tree.
+QO_DOM_INTERNAL HRESULT NewAttributeMap(Tree& tree, Node* element, IXMLDOMNamedNodeMap** out);
 QO_DOM_INTERNAL HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
 
+// FindAttribute for any name: the way of the names that it does not take
+// inline.
+QO_DOM_INTERNAL Node* FindAnyAttribute(Node& element, std::u16string_view name);
+
 // The attribute of an element with this qualified name, exactly as written.
-QO_DOM_INTERNAL Node* FindAttribute(Node& element, std::u16string_view name);
+// Inline: each attribute map's lookup is one loop over a few attributes,
+// whose names of 4 to 16 units, as nearly all are, compare without a call.
+inline Node* FindAttribute(Node& element, std::u16string_view name) {
+  if (element.type != NODE_ELEMENT) return nullptr;
+  std::size_t bytes = name.size() * sizeof(char16_t);
+  if (bytes < 8 || bytes > 32) return FindAnyAttribute(element, name);
+  const auto* wanted = reinterpret_cast<const unsigned char*>(name.data());
+  Node* attributes = element.Attributes();
+  for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
+    const Name& candidate = *attributes[i].name;
+    if (candidate.qualifiedLength != name.size()) continue;
+    if (SameShortBytes(reinterpret_cast<const unsigned char*>(candidate.qualified), wanted, bytes)) {
+      return &attributes[i];
+    }
+  }
+  return nullptr;
+}
 
 namespace node_ops QO_DOM_INTERNAL {
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);

@@ -48,6 +48,27 @@ TEST(Wcsicmp, FoldsOnlyAsciiLettersToLowerCase) {
   }
 }
 
+// Long names are compared several units at a time: a difference, a case
+// change or an end at any unit of a word, at any alignment of either string.
+TEST(Wcsicmp, FindsTheFirstDifferenceAtEveryPositionOfALongName) {
+  const std::u16string name = u"psf:PageMediaSizeMediaType";
+  auto fold = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : int{unit}; };
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + ", unit " + std::to_string(at));
+      std::u16string other = std::u16string(shift, u'.') + name;
+      const WCHAR* b = other.c_str() + shift;
+      other[shift + at] = name[at] >= u'a' && name[at] <= u'z' ? name[at] - (u'a' - u'A') : name[at];
+      EXPECT_EQ(_wcsicmp(name.c_str(), b), 0);
+      other[shift + at] = u'~';
+      EXPECT_EQ(_wcsicmp(name.c_str(), b), fold(name[at]) - u'~');
+      other[shift + at] = 0;
+      EXPECT_EQ(_wcsicmp(name.c_str(), b), fold(name[at]));
+      EXPECT_EQ(_wcsicmp(b, name.c_str()), -fold(name[at]));
+    }
+  }
+}
+
 TEST(Wcsicmp, NullArgumentGivesTheErrorValue) {
   EXPECT_EQ(_wcsicmp(nullptr, u"a"), 0x7FFFFFFF);
   EXPECT_EQ(_wcsicmp(u"a", nullptr), 0x7FFFFFFF);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dom_test {
 namespace {
@@ -371,6 +372,38 @@ TEST_F(NodeKinds, AttributesAreFoundByTheirNameAsWritten) {
   EXPECT_EQ(map->get_item(5, item.put()), S_FALSE);
   EXPECT_EQ(map->get_item(-1, item.put()), S_FALSE);
   EXPECT_FALSE(item);
+}
+
+// Names of one length that differ in a single unit, at the start, inside or
+// at the end, for the lengths that are compared a word at a time and for
+// some on either side of them.
+TEST_F(NodeKinds, AttributeNamesThatDifferInOneUnitAreTold) {
+  for (std::size_t length : {2, 4, 5, 8, 9, 12, 16, 17}) {
+    SCOPED_TRACE(length);
+    std::string base(length, 'a');
+    std::string xml = "<r";
+    std::vector<std::string> names;
+    std::vector<std::size_t> positions = {0, length / 2, length - 1};
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (std::size_t at : positions) {
+      std::string name = base;
+      name[at] = 'b';
+      names.push_back(name);
+      xml += " " + name + "=\"" + std::to_string(at) + "\"";
+    }
+    Ptr<IXMLDOMDocument2> document = Load(xml + "/>");
+    Ptr<IXMLDOMElement> root;
+    document->get_documentElement(root.put());
+    VARIANT value;
+    VariantInit(&value);
+    auto wide = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+    EXPECT_EQ(root->getAttribute(Bstr(wide(base)).get(), &value), S_FALSE);
+    for (const std::string& name : names) {
+      EXPECT_EQ(root->getAttribute(Bstr(wide(name)).get(), &value), S_OK);
+      EXPECT_EQ(Utf8({value.bstrVal, SysStringLen(value.bstrVal)}), std::to_string(name.find('b'))) << name;
+      VariantClear(&value);
+    }
+  }
 }
 
 TEST_F(NodeKinds, ElementWithoutAttributesHasAnEmptyMap) {
