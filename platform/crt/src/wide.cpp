@@ -1,14 +1,11 @@
 // The C runtime's wide-string functions, with C-locale behaviour whatever
 // locale the process has set.
 #include <crtwide.h>
-#include <qo_memory.h>
 
 #include <cerrno>
 #include <climits>
 #include <clocale>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <locale.h>
 #include <new>
 #include <string>
@@ -18,34 +15,6 @@ namespace {
 constexpr int kCompareError = INT_MAX;  // what the runtime answers for a null argument
 
 WCHAR FoldAscii(WCHAR unit) { return (unit >= u'A' && unit <= u'Z') ? unit + (u'a' - u'A') : unit; }
-
-#if defined(QO_ADDRESS_SANITIZER)
-constexpr bool kReadWholeWords = false;
-#else
-constexpr bool kReadWholeWords = true;
-#endif
-constexpr int kUnitsPerWord = sizeof(std::uint64_t) / sizeof(WCHAR);
-constexpr std::uintptr_t kPageBytes = 4096;  // the smallest page of the targets
-
-// How many whole words can be read at both `a` and `b` before either reaches
-// the end of its page.
-std::size_t WordsBeforePageEnd(const WCHAR* a, const WCHAR* b) {
-  std::uintptr_t offsetA = reinterpret_cast<std::uintptr_t>(a) & (kPageBytes - 1);
-  std::uintptr_t offsetB = reinterpret_cast<std::uintptr_t>(b) & (kPageBytes - 1);
-  return (kPageBytes - (offsetA > offsetB ? offsetA : offsetB)) / sizeof(std::uint64_t);
-}
-
-std::uint64_t LoadWord(const WCHAR* text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  return word;
-}
-
-bool HasZeroUnit(std::uint64_t word) {
-  constexpr std::uint64_t kLow = 0x0001000100010001ULL;
-  constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
-  return ((word - kLow) & ~word & kHigh) != 0;
-}
 
 bool IsSpace(WCHAR unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
 
@@ -102,22 +71,6 @@ locale_t CLocale() {
   return locale;
 }
 
-// Moves `a` and `b` past the four-unit words in which they are equal and
-// have no terminator. A word is read whole only where it cannot reach into
-// the next page, whose memory may not be mapped, so a word can take in units
-// after a string's end; the address sanitizer would report those reads, and
-// under it nothing is passed over here.
-void PassEqualWords(const WCHAR*& a, const WCHAR*& b) {
-  if constexpr (kReadWholeWords) {
-    for (std::size_t words = WordsBeforePageEnd(a, b); words != 0; --words) {
-      std::uint64_t x = LoadWord(a);
-      if (x != LoadWord(b) || HasZeroUnit(x)) return;
-      a += kUnitsPerWord;
-      b += kUnitsPerWord;
-    }
-  }
-}
-
 }  // namespace
 
 int _wcsicmp(const WCHAR* a, const WCHAR* b) {
@@ -125,22 +78,18 @@ int _wcsicmp(const WCHAR* a, const WCHAR* b) {
     errno = EINVAL;
     return kCompareError;
   }
-  // Most names compared are equal or differ in letters, not in case: equal
-  // runs are passed over four units at a time, and the units are folded
-  // only where they differ.
-  for (;;) {
-    PassEqualWords(a, b);
-    for (int i = 0; i < kUnitsPerWord; ++i, ++a, ++b) {
-      WCHAR x = *a;
-      WCHAR y = *b;
-      if (x == y) {
-        if (x == 0) return 0;
-        continue;
-      }
-      x = FoldAscii(x);
-      y = FoldAscii(y);
-      if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+  // Most names compared are equal or differ in letters, not in case, so the
+  // units are folded only where they differ.
+  for (;; ++a, ++b) {
+    WCHAR x = *a;
+    WCHAR y = *b;
+    if (x == y) {
+      if (x == 0) return 0;
+      continue;
     }
+    x = FoldAscii(x);
+    y = FoldAscii(y);
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
   }
 }
 
