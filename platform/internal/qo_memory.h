@@ -65,20 +65,9 @@ class BlockCache {
     return block;
   }
 
-  // Keeps a block that was allocated for `bytes`; false when the caller is
-  // to free it.
-  static bool Keep(void* block, std::size_t bytes) {
-    if constexpr (!kReuseFreedMemory) return false;
-    std::size_t sizeClass = ClassOf(bytes);
-    if (sizeClass >= kClasses || state_.count[sizeClass] >= kMostKept) return false;
-    if (__builtin_expect(state_.phase != Phase::kKeeping, 0) && !Start()) return false;
-    Push(block, sizeClass);
-    return true;
-  }
-
   // Keeps a block that was allocated for `bytes`, or frees it with
-  // Pool::Release: what Keep does, with every way but keeping ending in a
-  // jump, so that the common path saves no registers.
+  // Pool::Release, every way but keeping ending in a jump, so that the
+  // common path saves no registers.
   static void Give(void* block, std::size_t bytes) {
     if constexpr (!kReuseFreedMemory) return Pool::Release(block);
     std::size_t sizeClass = ClassOf(bytes);
