@@ -40,17 +40,19 @@ std::size_t HashOf(TextView text) {
   // length not known to the compiler would go a byte at a time.
   if (size > 0) {
     std::uint64_t word = 0;
+    unsigned shift = 0;
     if (size >= 4) {
       std::uint32_t low;
       std::memcpy(&low, bytes, sizeof low);
       word = low;
       bytes += 4;
       size -= 4;
+      shift = 32;
     }
     if (size > 0) {
       std::uint16_t unit;
       std::memcpy(&unit, bytes, sizeof unit);
-      word |= static_cast<std::uint64_t>(unit) << (text.size() % 4 == 3 ? 32 : 0);
+      word |= static_cast<std::uint64_t>(unit) << shift;
     }
     mix(word);
   }
