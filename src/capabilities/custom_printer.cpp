@@ -42,7 +42,7 @@ int FindCustomSystemPrinter(const IXMLDOMNodeListPtr& children, std::vector<Sche
     IXMLDOMNodePtr child = ListItem(children, i);
     if (!child) continue;
     CString name;
-    if (ReadAttribute(child, kNameAttribute, name) == 0) continue;
+    if (ReadAttribute(child, WSTR("name"), name) == 0) continue;
     if (name == kBlockName) {
       ReadProperty(child, list);
       return 1;

@@ -84,9 +84,9 @@ int ReadOption(IXMLDOMNode* node, std::vector<SchemaOption>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaOption record;
-    ReadAttribute(node, kNameAttribute, record.name);
+    ReadAttribute(node, WSTR("name"), record.name);
     CString constrained;
-    ReadAttribute(node, kConstrainedAttribute, constrained);
+    ReadAttribute(node, WSTR("constrained"), constrained);
     record.constraint = ConstraintOf(constrained);
     ReadChildren<SchemaOption>(node, record, kOptionChildren);
     list.push_back(std::move(record));

@@ -22,7 +22,7 @@ inline constexpr const WCHAR* kScoredPropertyElement = WSTR("psf:ScoredProperty"
 
 // 1 for an element with at least one attribute, one of which is `name`.
 inline int ReadRequiredName(IXMLDOMNode* node, CString& name) {
-  return AttributeCount(node) >= 1 && ReadAttribute(node, kNameAttribute, name) != 0 ? 1 : 0;
+  return AttributeCount(node) >= 1 && ReadAttribute(node, WSTR("name"), name) != 0 ? 1 : 0;
 }
 
 // A child element that a record takes in, by node name (Matches).

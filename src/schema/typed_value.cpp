@@ -54,7 +54,7 @@ void StoreValueText(SchemaValue& value, const WCHAR* text) {
 
 int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
   CString xsiType;
-  ReadAttribute(valueNode, kTypeAttribute, xsiType);
+  ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
   value.type = ValueTypeOf(xsiType);
   _bstr_t text;
   if (ReadValueText(holder, text.GetAddress()) == 0) return 0;

@@ -13,35 +13,13 @@
 namespace qoptpc {
 
 // Keywords (feature, option, property and parameter names, attribute texts)
-// are compared exactly, case and prefix included, up to the first null as
-// CString compares. Inline, since most rows differ from the keyword a few
-// units in and a call out of line would cost more than the compare.
-inline bool Matches(const CString& keyword, const WCHAR* name) {
-  for (const WCHAR* text = keyword.GetString();; ++text, ++name) {
-    if (*text != *name) return false;
-    if (*text == 0) return true;
-  }
-}
-
-// A-Z to a-z, nothing else, as _wcsicmp folds in the C locale.
-constexpr WCHAR FoldAscii(WCHAR unit) {
-  return unit >= WSTR('A') && unit <= WSTR('Z') ? static_cast<WCHAR>(unit + (WSTR('a') - WSTR('A')))
-                                                : unit;
-}
+// are compared exactly, case and prefix included.
+inline bool Matches(const CString& keyword, const WCHAR* name) { return keyword == name; }
 
 // Node names are compared as written, prefix included, without regard to
-// letter case (_wcsicmp's equality, inline for the same reason as above); a
-// name that could not be had matches nothing.
+// letter case; a name that could not be had matches nothing.
 inline bool Matches(const _bstr_t& nodeName, const WCHAR* name) {
-  const WCHAR* text = nodeName;
-  if (text == nullptr) return false;
-  for (;; ++text, ++name) {
-    if (*text == *name) {
-      if (*text == 0) return true;
-    } else if (FoldAscii(*text) != FoldAscii(*name)) {
-      return false;
-    }
-  }
+  return !!nodeName && _wcsicmp(nodeName, name) == 0;
 }
 
 template <std::ranges::contiguous_range Rows>

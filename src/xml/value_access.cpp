@@ -7,24 +7,14 @@
 namespace qoptpc {
 namespace {
 
-// A BSTR of `text`, raising E_OUTOFMEMORY as _bstr_t does when it cannot
-// be made.
-_bstr_t BstrOf(std::basic_string_view<WCHAR> text) {
-  BSTR made = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (made == nullptr) _com_issue_error(E_OUTOFMEMORY);
-  return _bstr_t(made, false);
-}
-
-constexpr std::basic_string_view<WCHAR> kValueQuery = WSTR("psf:Value");
-
-IXMLDOMAttributePtr LookUpAttribute(IXMLDOMNode* element, AttributeName name) {
+IXMLDOMAttributePtr LookUpAttribute(IXMLDOMNode* element, const WCHAR* name) {
   IXMLDOMNamedNodeMapPtr attributes;
   element->get_attributes(&attributes);
   if (!attributes) return nullptr;
   LONG count = 0;
   attributes->get_length(&count);
   if (count < 1) return nullptr;
-  _bstr_t qualifiedName = BstrOf(name);
+  _bstr_t qualifiedName(name);
   IXMLDOMNodePtr item;
   RaiseIfFailed(attributes->getNamedItem(qualifiedName, &item), attributes,
                 IID_IXMLDOMNamedNodeMap);
@@ -45,18 +35,10 @@ int ReadNodeValue(const IXMLDOMNodePtr& valueNode, _variant_t& value) {
 }  // namespace
 
 int FindAttribute(IXMLDOMNode* element, const WCHAR* name, IXMLDOMAttribute** attribute) {
-  if (name == nullptr) {
-    if (attribute != nullptr) *attribute = nullptr;
-    return 0;
-  }
-  return FindAttribute(element, AttributeName(name), attribute);
-}
-
-int FindAttribute(IXMLDOMNode* element, AttributeName name, IXMLDOMAttribute** attribute) {
   if (attribute == nullptr) return 0;
   *attribute = nullptr;
   return AccessGuard([&] {
-    if (element == nullptr) return 0;
+    if (element == nullptr || name == nullptr) return 0;
     IXMLDOMAttributePtr found = LookUpAttribute(element, name);
     if (!found) return 0;
     *attribute = found.Detach();
@@ -65,17 +47,9 @@ int FindAttribute(IXMLDOMNode* element, AttributeName name, IXMLDOMAttribute** a
 }
 
 int ReadAttribute(IXMLDOMNode* element, const WCHAR* name, CString& value) {
-  if (name == nullptr) {
-    value.Empty();
-    return 0;
-  }
-  return ReadAttribute(element, AttributeName(name), value);
-}
-
-int ReadAttribute(IXMLDOMNode* element, AttributeName name, CString& value) {
   value.Empty();
   return AccessGuard([&] {
-    if (element == nullptr) return 0;
+    if (element == nullptr || name == nullptr) return 0;
     IXMLDOMAttributePtr attribute;
     if (FindAttribute(element, name, &attribute) == 0) return 0;
     _variant_t text;
@@ -90,7 +64,7 @@ int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode) {
   *valueNode = nullptr;
   return AccessGuard([&] {
     if (element == nullptr) return 0;
-    _bstr_t query = BstrOf(kValueQuery);
+    _bstr_t query(WSTR("psf:Value"));
     return element->selectSingleNode(query, valueNode) == S_OK ? 1 : 0;
   });
 }

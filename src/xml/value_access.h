@@ -7,27 +7,16 @@
 
 #include <afxstr.h>
 
-#include <string_view>
-
 #include "xml/com_ptrs.h"
 
 namespace qoptpc {
 
-// A qualified attribute name whose length the compiler knows, so that a
-// reader's look-up does not count the units of the same name every time.
-using AttributeName = std::basic_string_view<WCHAR>;
-inline constexpr AttributeName kNameAttribute = WSTR("name");
-inline constexpr AttributeName kConstrainedAttribute = WSTR("constrained");
-inline constexpr AttributeName kTypeAttribute = WSTR("xsi:type");
-
 // 1 when the element has the attribute of that qualified name (exact
 // comparison); the caller owns the reference left in *attribute.
 int FindAttribute(IXMLDOMNode* element, const WCHAR* name, IXMLDOMAttribute** attribute);
-int FindAttribute(IXMLDOMNode* element, AttributeName name, IXMLDOMAttribute** attribute);
 // 1 when the attribute exists; `value` gets its text, empty when it has none
 // or on a result of 0.
 int ReadAttribute(IXMLDOMNode* element, const WCHAR* name, CString& value);
-int ReadAttribute(IXMLDOMNode* element, AttributeName name, CString& value);
 // 1 when the element has a psf:Value child (matched by namespace); the
 // caller owns the reference left in *valueNode.
 int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode);
