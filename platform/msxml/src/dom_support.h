@@ -3,14 +3,13 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <string_view>
 
 #include <msxml6.h>
 #include <oleauto.h>
 #include <qo_failpoint.h>
+#include <qo_oleaut_inline.h>
 
 // For the functions that only the DOM's own files call: hidden from other
 // modules, so that those calls are direct and may be inlined, and not made
@@ -54,13 +53,7 @@ template <class T>
 void Clear(T** out) {
   *out = nullptr;
 }
-// What VariantInit leaves, written here: the exported function would be a
-// call through the PLT on every method with a VARIANT out value.
-inline void Clear(VARIANT* out) {
-  out->vt = VT_EMPTY;
-  out->wReserved1 = out->wReserved2 = out->wReserved3 = 0;
-  out->dblVal = 0;
-}
+inline void Clear(VARIANT* out) { qo::ResetVariant(out); }
 inline void Clear(VARIANT_BOOL* out) { *out = VARIANT_FALSE; }
 inline void Clear(LONG* out) { *out = 0; }
 inline void Clear(DOMNodeType* out) { *out = NODE_INVALID; }
@@ -119,13 +112,9 @@ HRESULT NewObject(const Source& source, Interface** out) {
   return S_OK;
 }
 
-// SysStringLen's answer read from the length prefix in front of the text,
-// without a call out of the DOM for every name and query it is given.
 inline std::u16string_view ViewOf(BSTR text) {
   if (text == nullptr) return {};
-  std::uint32_t bytes;
-  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
-  return {text, bytes / sizeof(OLECHAR)};
+  return {text, qo::BstrLength(text)};
 }
 
 template <class Interface>

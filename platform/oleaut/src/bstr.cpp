@@ -2,7 +2,9 @@
 #include <oleauto.h>
 #include <qo_failpoint.h>
 #include <qo_memory.h>
+#include <qo_oleaut_inline.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@ struct Header {
   std::uint32_t counted;
   Prefix bytes;
 };
+static_assert(offsetof(Header, bytes) + sizeof(Prefix) == sizeof(Header),
+              "the byte count stands right before the text, where qo::BstrLength reads it");
 
 Header* HeaderOf(BSTR text) { return reinterpret_cast<Header*>(text) - 1; }
 
@@ -102,6 +106,6 @@ void SysFreeString(BSTR text) {
   Free(block);
 }
 
-UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : qo::BstrLength(text); }
 
 UINT SysStringByteLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->bytes; }

@@ -1,6 +1,7 @@
 // VARIANT values: the kinds the stand-in's interfaces exchange.
 #include <oleauto.h>
 #include <qo_failpoint.h>
+#include <qo_oleaut_inline.h>
 
 namespace {
 
@@ -14,26 +15,18 @@ bool IsKnownType(VARTYPE vt) {
   }
 }
 
-// VariantInit's work, here where the calls below can have it inline:
-// an exported function is reached through the PLT even from its own file.
-void Reset(VARIANTARG* value) {
-  value->vt = VT_EMPTY;
-  value->wReserved1 = value->wReserved2 = value->wReserved3 = 0;
-  value->dblVal = 0;
-}
-
 HRESULT ClearOther(VARIANTARG* value) {
   if (!IsKnownType(value->vt)) return DISP_E_BADVARTYPE;
   if ((value->vt == VT_UNKNOWN || value->vt == VT_DISPATCH) && value->punkVal != nullptr) {
     value->punkVal->Release();
   }
-  Reset(value);
+  qo::ResetVariant(value);
   return S_OK;
 }
 
 }  // namespace
 
-void VariantInit(VARIANTARG* value) { Reset(value); }
+void VariantInit(VARIANTARG* value) { qo::ResetVariant(value); }
 
 // Strings and empty values are nearly all that callers clear.
 HRESULT VariantClear(VARIANTARG* value) {
@@ -43,7 +36,7 @@ HRESULT VariantClear(VARIANTARG* value) {
   } else if (value->vt != VT_EMPTY) {
     return ClearOther(value);
   }
-  Reset(value);
+  qo::ResetVariant(value);
   return S_OK;
 }
 
