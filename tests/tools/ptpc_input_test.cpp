@@ -68,10 +68,11 @@ TEST(PtpcInput, RefusesAFilePastTheLimitAndReadsOneAtIt) {
   EXPECT_EQ(tooHigh.err.rfind("ptpc: --max-size: ", 0), 0u) << tooHigh.err;
 }
 
-// A sparse file one byte past the default limit costs no disk. Reading it
+// A sparse file one byte past the largest limit costs no disk. Reading it
 // would take 4 GiB, which the address space is too small for (a sanitizer's
 // shadow memory does not fit in it either, so there the limit stays off):
-// only the size told before reading lets the refusal through.
+// only the size told before reading lets the refusal through, under the
+// default limit and the largest. A pipe is held to the default limit too.
 TEST(PtpcInput, RefusesAHugeFileWithoutReadingIt) {
   std::string path = qo_test::TestFile(".xml");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -83,10 +84,14 @@ TEST(PtpcInput, RefusesAHugeFileWithoutReadingIt) {
 #else
   const char* limit = "ulimit -v 1048576; ";
 #endif
-  ToolRun run = Bash(std::string(limit) + "\"$PTPC\" check " + Quote(path));
+  ToolRun run = Bash(std::string(limit) + "\"$PTPC\" check " + Quote(path) +
+                     "; \"$PTPC\" check --max-size 4294967295 " + Quote(path) +
+                     "; head -c 67108865 /dev/zero | \"$PTPC\" check -; echo \"status $?\"");
   std::remove(path.c_str());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "ptpc: cannot read " + path + kTooLarge + "4294967295 bytes (see --max-size)\n");
+  EXPECT_EQ(run.out, "status 2\n");
+  EXPECT_EQ(run.err, "ptpc: cannot read " + path + kTooLarge + "67108864 bytes (see --max-size)\n" +
+                         "ptpc: cannot read " + path + kTooLarge + "4294967295 bytes (see --max-size)\n" +
+                         "ptpc: cannot read <stdin>" + kTooLarge + "67108864 bytes (see --max-size)\n");
 }
 
 // Standard input is refused as soon as it passes the limit: neither an

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace ptpc {
@@ -41,6 +42,19 @@ class Output {
   unsigned long long taken_ = 0;
   std::size_t used_ = 0;
   std::array<char, std::size_t{1} << 16> buffer_{};
+};
+
+// An output value (a record, a table, the answers of a command) made whole
+// before it goes out in one write: running out of memory while making it
+// leaves nothing of it on standard output.
+class Draft {
+ public:
+  void Write(std::string_view text) { text_.append(text); }
+  void Put(char c) { text_.push_back(c); }
+  const std::string& Text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // One line on `err`, written piece by piece so that it needs no memory of

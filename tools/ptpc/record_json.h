@@ -12,8 +12,8 @@
 namespace ptpc {
 
 // One JSON object, without a line end.
-void WriteJson(Output& out, const PrintTicketData& ticket);
-void WriteJson(Output& out, const PrintCapabilitiesData& capabilities);
+void WriteJson(Draft& out, const PrintTicketData& ticket);
+void WriteJson(Draft& out, const PrintCapabilitiesData& capabilities);
 
 // UTF-8 text as a JSON string, escaped as the records' texts are.
 std::string JsonString(std::string text);

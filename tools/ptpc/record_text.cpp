@@ -107,7 +107,7 @@ std::string ValueText(const SchemaValue& value) {
 // Writes each line as it comes, so that the tree never stands whole in memory.
 class TreeWriter {
  public:
-  explicit TreeWriter(Output& out) : out_(out) {}
+  explicit TreeWriter(Draft& out) : out_(out) {}
   void Line(int depth, const std::string& text) {
     for (int i = 0; i < depth; ++i) out_.Write("  ");
     out_.Write(text);
@@ -150,7 +150,7 @@ class TreeWriter {
   }
 
  private:
-  Output& out_;
+  Draft& out_;
 };
 
 void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes) {
@@ -179,7 +179,7 @@ void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes)
 
 }  // namespace
 
-void WriteText(Output& out, const PrintTicketData& ticket) {
+void WriteText(Draft& out, const PrintTicketData& ticket) {
   TreeWriter tree(out);
   tree.Line(0, "PrintTicket");
   std::map<std::string, CString> sources = KeywordSources(ticket);
@@ -215,7 +215,7 @@ void WriteText(Output& out, const PrintTicketData& ticket) {
             [&](const SchemaProperty& property) { tree.Property(2, property); });
 }
 
-void WriteText(Output& out, const PrintCapabilitiesData& capabilities) {
+void WriteText(Draft& out, const PrintCapabilitiesData& capabilities) {
   TreeWriter tree(out);
   tree.Line(0, "PrintCapabilities");
   tree.Field("customPrinterVersionOk", std::to_string(capabilities.customPrinterVersionOk));

@@ -8,6 +8,7 @@
 
 #include "documents.h"
 #include "input.h"
+#include "memory_watch.h"
 #include "schema_view.h"
 
 namespace ptpc {
@@ -218,7 +219,7 @@ class Validator {
 };
 
 std::string Line(const Finding& finding) {
-  std::string file(LocationName(finding.file));
+  std::string file = ShownPath(finding.file);
   if (finding.notLoaded) return FailureLine(file, *finding.notLoaded);
   return file + ": " + finding.message;
 }
@@ -249,17 +250,24 @@ std::vector<Finding> Check(const Document& ticket, const Document& capabilities)
     findings.push_back({"notLoaded", document->path, "", "", "", document->failure});
   }
   if (!findings.empty()) return findings;
-  return Validate(*ReadTicket(ticket), *ReadCapabilities(capabilities), ticket.path);
+  return Validate(*ticket.ticket, *capabilities.capabilities, ticket.path);
 }
 
+// The answer is written only once it is whole, and not at all when memory
+// ran out anywhere while it was made.
 int ValidateFiles(const Options& options, Output& out, const std::string*& current) {
-  current = &options.files[0];
-  Document ticket = OpenDocument(options.files[0], options.maxSize);
-  current = &options.files[1];
-  Document capabilities = OpenDocument(options.files[1], options.maxSize);
+  unsigned long failures = FailedAllocations();
+  current = &options.shownFiles[0];
+  Document ticket = OpenTicket(options.files[0], options.shownFiles[0], options.maxSize);
+  current = &options.shownFiles[1];
+  Document capabilities =
+      OpenCapabilities(options.files[1], options.shownFiles[1], options.maxSize);
   current = nullptr;
   std::vector<Finding> findings = Check(ticket, capabilities);
-  WriteAnswers(out, options.format, findings, Line, FindingJson);
+  Draft answers;
+  WriteAnswers(answers, options.format, findings, Line, FindingJson);
+  RaiseIfMemoryRanOut(failures);
+  out.Write(answers.Text());
   if (!out.Flush()) return kTrouble;
   return findings.empty() ? kOk : kFindings;
 }
@@ -277,7 +285,7 @@ int RunValidate(const Options& options, Output& out, std::FILE* err) noexcept {
   try {
     return ValidateFiles(options, out, current);
   } catch (...) {
-    return ReportTrouble(std::current_exception(), current, out, err);
+    return ReportTrouble(std::current_exception(), current, err);
   }
 }
 
