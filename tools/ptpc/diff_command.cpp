@@ -207,7 +207,7 @@ using Sources = std::map<std::string, CString>;
 ChangeSide CodeSide(const char* name, std::int32_t number, const Sources& sources, bool code) {
   ChangeSide side{std::string("/") + name, std::to_string(number), std::nullopt};
   auto source = sources.find(name);
-  if (code && source != sources.end()) side.keyword = Utf8(source->second);
+  if (code && source != sources.end()) side.keyword = CutName(source->second);
   return side;
 }
 
