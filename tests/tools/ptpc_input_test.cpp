@@ -68,6 +68,25 @@ TEST(PtpcInput, RefusesAFilePastTheLimitAndReadsOneAtIt) {
   EXPECT_EQ(tooHigh.err.rfind("ptpc: --max-size: ", 0), 0u) << tooHigh.err;
 }
 
+// A line break or another control character in a file name cannot split a
+// line or act on a terminal: text lines and messages quote such a name as
+// a JSON string, JSON keeps it as given.
+TEST(PtpcInput, QuotesAFileNameThatHoldsAControlCharacter) {
+  std::string dir = qo_test::TestFile("");
+  std::string broken = dir + "-broken\nx.xml";
+  std::ofstream(broken) << "x";
+  std::string missing = dir + "-missing\t.xml";
+  std::string quotedBroken = "\"" + dir + "-broken\\nx.xml\"";
+  std::string quotedMissing = "\"" + dir + "-missing\\t.xml\"";
+  ToolRun check = Ptpc("check " + Quote(broken) + " " + Quote(missing));
+  EXPECT_EQ(check.out, quotedBroken + ":1:2: text is not allowed before the root element\n");
+  EXPECT_EQ(check.err, "ptpc: cannot read " + quotedMissing + ": No such file or directory\n");
+  ToolRun ticket = Ptpc("ticket -H " + Quote(broken));
+  EXPECT_EQ(ticket.err, quotedBroken + ":1:2: text is not allowed before the root element\n");
+  EXPECT_EQ(ticket.out.rfind("{\"file\":" + quotedBroken + ",\"loaded\":false,", 0), 0u) << ticket.out;
+  std::remove(broken.c_str());
+}
+
 // A sparse file one byte past the largest limit costs no disk. Reading it
 // would take 4 GiB, which the address space is too small for (a sanitizer's
 // shadow memory does not fit in it either, so there the limit stays off):
