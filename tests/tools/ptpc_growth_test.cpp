@@ -121,4 +121,15 @@ TEST(PtpcGrowth, MemoryStaysWithinASmallMultipleOfTheInput) {
   }
 }
 
+// Time too: options were looked up by their feature's name and their own,
+// comparing a long feature name once an option (a name of a million
+// characters over 20,000 options took 189 s).
+TEST(PtpcGrowth, ValidateComparesALongFeatureNameOnceAFeature) {
+  LongNameDocuments documents(1000000, 4000);
+  ToolRun run = Bash("timeout 20 \"$PTPC\" validate " + documents.a + " " + documents.caps +
+                     " | wc -l; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "4000\n");
+}
+
 }  // namespace
