@@ -144,7 +144,7 @@ std::string MediaSizeJson(const MediaSizeEntry& size) {
       .Text();
 }
 
-// Each item's JSON, written as it is made.
+// Each item's JSON, into the draft of the whole line.
 template <class Item, class ToText>
 void WriteList(Draft& out, const std::vector<Item>& items, ToText toText) {
   out.Put('[');

@@ -1,6 +1,6 @@
 // The fixed JSON form of the library's records: exactly their fields, under
-// their names, in declaration order. The records are written as they are
-// walked, so that a large one costs no second copy of itself in memory.
+// their names, in declaration order, made whole into a Draft before it is
+// written: a record's JSON costs about what its text form costs.
 #pragma once
 
 #include <QoPTPCParser.h>

@@ -104,7 +104,7 @@ std::string ValueText(const SchemaValue& value) {
   return Quoted(value.text, "string");
 }
 
-// Writes each line as it comes, so that the tree never stands whole in memory.
+// The tree a line at a time, into the draft of the whole record.
 class TreeWriter {
  public:
   explicit TreeWriter(Draft& out) : out_(out) {}
