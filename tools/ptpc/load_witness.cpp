@@ -8,24 +8,20 @@
 #include <utility>
 
 namespace ptpc {
+namespace {
 
 #ifdef _WIN32
-
-LoadWitness::LoadWitness() = default;
-LoadWitness::~LoadWitness() = default;
-
-std::optional<LoadFailure> BeginRead(IStream* stream) { return CheckLoads(stream); }
-
-std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked) { return checked; }
-
+// The system's DOM is not the project's: the tool loads each document once
+// more itself, as a check that the library's load must agree with.
+constexpr bool kOwnLoad = true;
 #else
-
-namespace {
+constexpr bool kOwnLoad = false;
+#endif
 
 _COM_SMARTPTR_TYPEDEF(IClassFactory, IID_IClassFactory);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 
-// Creates documents through the stand-in's own class object and keeps the
+// Creates documents through the platform's own class object and keeps the
 // last one, which holds the parse error of the library's load after the
 // library let it go.
 class WitnessClassObject final : public IClassFactory {
@@ -92,7 +88,7 @@ class WitnessClassObject final : public IClassFactory {
 WitnessClassObject* witness = nullptr;
 DWORD cookie = 0;
 
-IClassFactoryPtr StandInClassObject() {
+IClassFactoryPtr PlatformClassObject() {
   IClassFactory* inner = nullptr;
   HRESULT hr = CoGetClassObject(CLSID_DOMDocument60, CLSCTX_INPROC_SERVER, nullptr,
                                 IID_IClassFactory, reinterpret_cast<void**>(&inner));
@@ -102,11 +98,16 @@ IClassFactoryPtr StandInClassObject() {
   return held;
 }
 
+bool SameVerdict(const std::optional<LoadFailure>& x, const std::optional<LoadFailure>& y) {
+  if (!x || !y) return !x && !y;
+  return x->line == y->line && x->column == y->column && x->reason == y->reason;
+}
+
 }  // namespace
 
 LoadWitness::LoadWitness() {
   IClassFactoryPtr object;
-  object.Attach(new WitnessClassObject(StandInClassObject()));
+  object.Attach(new WitnessClassObject(PlatformClassObject()));
   HRESULT hr = CoRegisterClassObject(CLSID_DOMDocument60, object, CLSCTX_INPROC_SERVER,
                                      REGCLS_MULTIPLEUSE, &cookie);
   if (FAILED(hr)) _com_issue_error(hr);
@@ -118,17 +119,20 @@ LoadWitness::~LoadWitness() {
   CoRevokeClassObject(cookie);
 }
 
-std::optional<LoadFailure> BeginRead(IStream*) {
+std::optional<LoadFailure> BeginRead(IStream* stream) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
+  std::optional<LoadFailure> checked = kOwnLoad ? CheckLoads(stream) : std::nullopt;
   witness->Forget();
-  return std::nullopt;
+  return checked;
 }
 
-std::optional<LoadFailure> EndRead(std::optional<LoadFailure>) {
+std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
-  return witness->Verdict();
+  std::optional<LoadFailure> seen = witness->Verdict();
+  if (kOwnLoad && !SameVerdict(checked, seen)) {
+    throw Trouble("the tool's own load and the library's disagree");
+  }
+  return seen;
 }
-
-#endif
 
 }  // namespace ptpc

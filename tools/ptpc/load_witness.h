@@ -11,11 +11,11 @@
 namespace ptpc {
 
 // For as long as it lives, the library's documents are seen as it loads
-// them. With the stand-in, a class object registered for
-// CLSID_DOMDocument60 hands every creation on to the stand-in's own and
-// keeps the document it made, so each document is parsed once and its
-// verdict is the library's own. The system's DOM on Windows is left as it
-// is there, and the tool checks each document with a load of its own.
+// them: a class object registered for CLSID_DOMDocument60 hands every
+// creation on to the platform's own and keeps the document it made, so
+// that the verdict the tool reports is the library's own. With the
+// stand-in each document is parsed once; with the system's DOM on Windows
+// the tool loads it once more itself, and the two loads must agree.
 class LoadWitness {
  public:
   // Raises _com_error when the class object cannot be registered.
@@ -26,12 +26,13 @@ class LoadWitness {
 };
 
 // What is known before the library reads `stream`: on Windows the tool's
-// own check; nothing with the stand-in, whose witness forgets what it saw.
+// own load; nothing with the stand-in. The witness forgets what it saw.
 std::optional<LoadFailure> BeginRead(IStream* stream);
 // The verdict once the library has read: the witness's account of the one
 // document the library loaded. Out of memory leaves as std::bad_alloc or
 // _com_error(E_OUTOFMEMORY); a library that made no document, or more than
-// one, or never loaded it, leaves as Trouble.
+// one, or never loaded it, and a tool's own load that disagrees with the
+// library's, leave as Trouble.
 std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked);
 
 // Runs `read`, a call of the library on `stream`, and gives the verdict of
