@@ -23,24 +23,28 @@ using namespace qo_test;
 // A feature with a name far past the cut over `count` options, as the
 // capabilities offer it (every option constrained, so that each table row
 // has a cell after the name) and as two tickets choose options it does not
-// offer.
+// offer; and as many media sizes, the first with a display name as long.
 struct LongNameDocuments {
   std::string caps, a, b;
   std::size_t bytes = 0;  // of the three
 
   LongNameDocuments(std::size_t nameLength, int count) {
     std::string name = "ns:" + std::string(nameLength - 3, 'L');
-    std::string offered, chosenA, chosenB;
+    std::string offered, chosenA, chosenB, sizes;
     for (int i = 0; i < count; ++i) {
+      std::string shown = i == 0 ? std::string(nameLength, 'D') : "A" + std::to_string(i);
+      sizes += Option("ns:m" + std::to_string(i),
+                      Property("psk:DisplayName", Value("xsd:string", shown)));
       offered += Option("ns:o" + std::to_string(i), "", "psk:DeviceSettings");
       chosenA += Option("ns:a" + std::to_string(i));
       chosenB += Option("ns:b" + std::to_string(i));
     }
     std::string suffix = "-" + std::to_string(count);
-    caps = Capabilities(suffix + "-caps", Feature(name, offered));
+    std::string offers = Feature(name, offered) + Feature("psk:PageMediaSize", sizes);
+    caps = Capabilities(suffix + "-caps", offers);
     a = Ticket(suffix + "-a", Feature(name, chosenA));
     b = Ticket(suffix + "-b", Feature(name, chosenB));
-    bytes = Document("PrintCapabilities", Feature(name, offered)).size() +
+    bytes = Document("PrintCapabilities", offers).size() +
             Document("PrintTicket", Feature(name, chosenA)).size() * 2;
   }
 };
