@@ -102,6 +102,12 @@ TEST(PtpcGrowth, CutsALongNameOnceInEveryTextView) {
   }
   ToolRun record = Ptpc("caps " + documents.caps);
   EXPECT_NE(record.out.find(std::string(1000 - 3, 'L')), std::string::npos);
+  // A name that is quoted for its space is cut inside the quotes.
+  std::string spaced = "ns:a b" + std::string(70, 'Q');
+  ToolRun quoted = Ptpc("validate " + Ticket("-spaced", Feature(spaced, Option("ns:x"))) + " " +
+                        documents.caps);
+  EXPECT_EQ(quoted.out.substr(quoted.out.find(": ") + 2),
+            "feature \"ns:a b" + std::string(58, 'Q') + "\u2026\"(76 characters) is not offered\n");
 }
 
 // Memory too: a diff or a validation of 20,000 options under a name of
