@@ -172,6 +172,8 @@ TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
       {"check -q", {"check", "-q", broken, caps, ticket}, 3, 1, false},
       {"features text", {"features", broken, caps}, 2, 1, false},
       {"features json", {"features", "--format", "json", caps, caps}, 2, 0, true},
+      {"features json, one not loading", {"features", "--format", "json", broken, caps}, 2, 1, true},
+      {"features text -H", {"features", "-H", caps}, 1, 0, false},
   };
   for (const View& view : views) SweepAllocations(view);
 }
@@ -184,16 +186,23 @@ TEST(PtpcOutOfMemory, DiffAndValidateEndInTroubleOrTheAnswer) {
   std::string other = TestData("ticket-copies.xml");
   std::string caps = TestData("caps-passcode-parameter.xml");
   std::string media = TestData("caps-media-sizes.xml");
-  const std::vector<std::string> runs[] = {
-      {"diff", "ticket", ticket, other},
-      {"diff", "--format", "json", "caps", caps, media},
-      {"validate", ticket, media},
-      {"validate", "--format", "json", other, caps},
+  std::string broken = TestData("not-well-formed.xml");
+  struct Answer {
+    std::vector<std::string> arguments;
+    int cleanStatus;
   };
-  for (const auto& arguments : runs) {
-    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+  const Answer runs[] = {
+      {{"diff", "ticket", ticket, other}, 1},
+      {{"diff", "--format", "json", "caps", caps, media}, 1},
+      {{"diff", "ticket", ticket, broken}, 2},
+      {{"validate", ticket, media}, 1},
+      {{"validate", "--format", "json", other, caps}, 1},
+      {{"validate", "--format", "json", broken, caps}, 1},
+  };
+  for (const auto& [arguments, cleanStatus] : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments.back());
     auto clean = RunFailingAt(arguments, ULONG_MAX);
-    ASSERT_EQ(clean.status, 1) << clean.err;
+    ASSERT_EQ(clean.status, cleanStatus) << clean.err;
     for (unsigned long nth = 1; nth <= clean.allocations; ++nth) {
       SCOPED_TRACE("allocation " + std::to_string(nth));
       auto run = RunFailingAt(arguments, nth);
