@@ -68,10 +68,30 @@ TEST(PtpcInput, RefusesAFilePastTheLimitAndReadsOneAtIt) {
   EXPECT_EQ(tooHigh.err.rfind("ptpc: --max-size: ", 0), 0u) << tooHigh.err;
 }
 
-// A sparse file one byte past the default limit costs no disk. Reading it
+// A line break or another control character in a file name cannot split a
+// line or act on a terminal: text lines and messages quote such a name as
+// a JSON string, JSON keeps it as given.
+TEST(PtpcInput, QuotesAFileNameThatHoldsAControlCharacter) {
+  std::string dir = qo_test::TestFile("");
+  std::string broken = dir + "-broken\nx.xml";
+  std::ofstream(broken) << "x";
+  std::string missing = dir + "-missing\t.xml";
+  std::string quotedBroken = "\"" + dir + "-broken\\nx.xml\"";
+  std::string quotedMissing = "\"" + dir + "-missing\\t.xml\"";
+  ToolRun check = Ptpc("check " + Quote(broken) + " " + Quote(missing));
+  EXPECT_EQ(check.out, quotedBroken + ":1:2: text is not allowed before the root element\n");
+  EXPECT_EQ(check.err, "ptpc: cannot read " + quotedMissing + ": No such file or directory\n");
+  ToolRun ticket = Ptpc("ticket -H " + Quote(broken));
+  EXPECT_EQ(ticket.err, quotedBroken + ":1:2: text is not allowed before the root element\n");
+  EXPECT_EQ(ticket.out.rfind("{\"file\":" + quotedBroken + ",\"loaded\":false,", 0), 0u) << ticket.out;
+  std::remove(broken.c_str());
+}
+
+// A sparse file one byte past the largest limit costs no disk. Reading it
 // would take 4 GiB, which the address space is too small for (a sanitizer's
 // shadow memory does not fit in it either, so there the limit stays off):
-// only the size told before reading lets the refusal through.
+// only the size told before reading lets the refusal through, under the
+// default limit and the largest. A pipe is held to the default limit too.
 TEST(PtpcInput, RefusesAHugeFileWithoutReadingIt) {
   std::string path = qo_test::TestFile(".xml");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -83,10 +103,14 @@ TEST(PtpcInput, RefusesAHugeFileWithoutReadingIt) {
 #else
   const char* limit = "ulimit -v 1048576; ";
 #endif
-  ToolRun run = Bash(std::string(limit) + "\"$PTPC\" check " + Quote(path));
+  ToolRun run = Bash(std::string(limit) + "\"$PTPC\" check " + Quote(path) +
+                     "; \"$PTPC\" check --max-size 4294967295 " + Quote(path) +
+                     "; head -c 67108865 /dev/zero | \"$PTPC\" check -; echo \"status $?\"");
   std::remove(path.c_str());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "ptpc: cannot read " + path + kTooLarge + "4294967295 bytes (see --max-size)\n");
+  EXPECT_EQ(run.out, "status 2\n");
+  EXPECT_EQ(run.err, "ptpc: cannot read " + path + kTooLarge + "67108864 bytes (see --max-size)\n" +
+                         "ptpc: cannot read " + path + kTooLarge + "4294967295 bytes (see --max-size)\n" +
+                         "ptpc: cannot read <stdin>" + kTooLarge + "67108864 bytes (see --max-size)\n");
 }
 
 // Standard input is refused as soon as it passes the limit: neither an

@@ -27,7 +27,7 @@ class Table {
   bool Empty() const { return rows_.size() == 1; }
   // Each row on a line of its own after `indent` spaces; no line ends in
   // spaces.
-  void Write(Output& out, std::size_t indent) const;
+  void Write(Draft& out, std::size_t indent) const;
 
  private:
   std::vector<std::vector<std::string>> rows_;

@@ -16,6 +16,8 @@
 #include "features_command.h"
 #include "input.h"
 #include "load_check.h"
+#include "load_witness.h"
+#include "memory_watch.h"
 #include "record_json.h"
 #include "record_text.h"
 #include "validate_command.h"
@@ -31,14 +33,16 @@ class ComApartment {
   ~ComApartment() { CoUninitialize(); }
 };
 
-// One file being worked on: where its output goes, and its name as a JSON
-// string, made before any file is read so that a failure can always say it.
+// One file being worked on: where its output goes, and its names (as a
+// JSON string, and as text lines show it), made before any file is read so
+// that a failure can always say them.
 struct Job {
   const Options& options;
   Output& out;
   std::FILE* err;
   const std::string& path;
   const std::string& jsonName;
+  const std::string& shownName;
 };
 
 // features names the file on each of its JSON lines, as -H does for records.
@@ -56,12 +60,11 @@ PrintCapabilitiesData* Read(IStream* stream, const Options& options,
 }
 
 template <class Record>
-void WriteRecord(const Job& job, const Record& record, bool loaded) {
-  Output& out = job.out;
+void WriteRecord(Draft& out, const Job& job, const Record& record, bool loaded) {
   if (job.options.format == Format::Text) {
     if (job.options.withFilename || job.options.files.size() > 1) {
       out.Write("== ");
-      out.Write(LocationName(job.path));
+      out.Write(job.shownName);
       out.Put('\n');
     }
     return WriteText(out, record);
@@ -75,41 +78,64 @@ void WriteRecord(const Job& job, const Record& record, bool loaded) {
   out.Write(job.options.withFilename ? "}\n" : "\n");
 }
 
-// Prints the record of one document; a document that does not load gets its
+// The record of one document; a document that does not load gets its
 // reason on standard error and still its record (the defaults).
 template <class Record>
-int PrintRecord(const Job& job) {
+Answer RecordAnswer(const Job& job) {
   IStreamPtr stream = ReadDocument(job.path, job.options.maxSize);
-  std::optional<LoadFailure> failure = CheckLoads(stream);
-  if (failure) Complain(job.err, {FailureLine(std::string(LocationName(job.path)), *failure)});
-  std::unique_ptr<Record> record(Read(stream, job.options, std::type_identity<Record>()));
-  WriteRecord(job, *record, !failure);
-  return failure ? kNotLoaded : kOk;
+  std::unique_ptr<Record> record;
+  std::optional<LoadFailure> failure = ReadAndJudge(
+      stream, [&] { record.reset(Read(stream, job.options, std::type_identity<Record>())); });
+  stream = nullptr;  // the document's bytes go before its output is made
+  Answer answer;
+  if (failure) {
+    answer.status = kNotLoaded;
+    answer.complaint = FailureLine(job.shownName, *failure);
+  }
+  WriteRecord(answer.out, job, *record, !failure);
+  return answer;
 }
 
-int CheckDocument(const Job& job) {
+Answer CheckAnswer(const Job& job) {
+  Answer answer;
   auto failure = CheckLoads(ReadDocument(job.path, job.options.maxSize));
   if (!failure) {
-    if (!job.options.quiet) {
-      job.out.Write(LocationName(job.path));
-      job.out.Write(": loads\n");
-    }
-    return kOk;
+    if (!job.options.quiet) answer.out.Write(job.shownName + ": loads\n");
+    return answer;
   }
-  job.out.Write(FailureLine(std::string(LocationName(job.path)), *failure));
-  job.out.Put('\n');
-  return kNotLoaded;
+  answer.status = kNotLoaded;
+  answer.out.Write(FailureLine(job.shownName, *failure) + "\n");
+  return answer;
+}
+
+Answer Produce(const Job& job) {
+  switch (job.options.command) {
+    case Command::Ticket:
+      return RecordAnswer<PrintTicketData>(job);
+    case Command::Caps:
+      return RecordAnswer<PrintCapabilitiesData>(job);
+    case Command::Check:
+      return CheckAnswer(job);
+    case Command::Features:
+      return FeaturesAnswer(job.options, job.path, job.jsonName, job.shownName);
+    case Command::Diff:
+    case Command::Validate:
+      break;  // run on both files at once
+  }
+  return {};
 }
 
 void Describe(const std::exception_ptr& error, Failure& failure) {
   try {
     std::rethrow_exception(error);
   } catch (const InputError& inputError) {
-    failure.status = kUsageOrInput;
     failure.reasonNamesFile = true;
     failure.reason = inputError.what();
+  } catch (const Trouble& trouble) {
+    failure.reason = trouble.what();
   } catch (const _com_error& comError) {
     if (comError.Error() == E_OUTOFMEMORY) return;  // said as "out of memory"
+    failure.status = kNotLoaded;
     char code[16];
     std::snprintf(code, sizeof code, "%x", static_cast<std::uint32_t>(comError.Error()));
     failure.reason = std::string("COM error 0x") + code + ": " +
@@ -117,6 +143,7 @@ void Describe(const std::exception_ptr& error, Failure& failure) {
   } catch (const std::bad_alloc&) {
     failure.reason.clear();  // said as "out of memory"
   } catch (const std::exception& other) {
+    failure.status = kNotLoaded;
     failure.reason = other.what();
   }
 }
@@ -137,41 +164,32 @@ void WriteErrorLine(const Job& job, std::string_view reason) noexcept {
 }
 
 // Says what went wrong on standard error and, in JSON lines, on the file's
-// own line, unless a record cut short holds that line already. Works on
-// with no memory to spare.
-int Report(const Job& job, const std::exception_ptr& error, bool recordBegan) noexcept {
+// own line. Works on with no memory to spare.
+int Report(const Job& job, const std::exception_ptr& error) noexcept {
   Failure failure = DescribeFailure(error);
   std::string_view reason =
       failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
   if (failure.reasonNamesFile) {
     Complain(job.err, {"ptpc: ", reason});
   } else {
-    Complain(job.err, {"ptpc: ", LocationName(job.path), ": ", reason});
+    Complain(job.err, {"ptpc: ", job.shownName, ": ", reason});
   }
-  job.out.EndLine();
-  if (JsonLines(job.options) && !recordBegan) WriteErrorLine(job, reason);
+  if (JsonLines(job.options)) WriteErrorLine(job, reason);
   return failure.status;
 }
 
+// Nothing of a file's output is written before all of it is made, and none
+// of it when memory ran out anywhere while it was made.
 int RunOne(const Job& job) noexcept {
-  unsigned long long before = job.out.Taken();
   try {
-    switch (job.options.command) {
-      case Command::Ticket:
-        return PrintRecord<PrintTicketData>(job);
-      case Command::Caps:
-        return PrintRecord<PrintCapabilitiesData>(job);
-      case Command::Check:
-        return CheckDocument(job);
-      case Command::Features:
-        return PrintFeatures(job.options, job.out, job.err, job.path, job.jsonName);
-      case Command::Diff:
-      case Command::Validate:
-        break;  // run on both files at once
-    }
-    return kOk;
+    unsigned long failures = FailedAllocations();
+    Answer answer = Produce(job);
+    RaiseIfMemoryRanOut(failures);
+    if (!answer.complaint.empty()) Complain(job.err, {answer.complaint});
+    job.out.Write(answer.out.Text());
+    return answer.status;
   } catch (...) {
-    return Report(job, std::current_exception(), job.out.Taken() != before);
+    return Report(job, std::current_exception());
   }
 }
 
@@ -182,6 +200,7 @@ Failure DescribeFailure(const std::exception_ptr& error) noexcept {
   try {
     Describe(error, failure);
   } catch (...) {
+    failure.status = kUsageOrInput;
     failure.reason.clear();
   }
   return failure;
@@ -195,13 +214,16 @@ int RunCommand(const Options& options, Output& out, std::FILE* err) {
     }
   }
   ComApartment com;
+  std::optional<LoadWitness> witness;
+  if (options.command != Command::Check) witness.emplace();
   if (options.command == Command::Diff) return RunDiff(options, out, err);
   if (options.command == Command::Validate) return RunValidate(options, out, err);
   int status = kOk;
   for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
     // Only JSON lines print the name as JSON; the others never look at it.
     const std::string& jsonName = jsonNames.empty() ? options.files[i] : jsonNames[i];
-    status = std::max(status, RunOne({options, out, err, options.files[i], jsonName}));
+    status = std::max(status, RunOne({options, out, err, options.files[i], jsonName,
+                                      options.shownFiles[i]}));
     out.Flush();  // each record as soon as it is whole, and a failure seen at once
   }
   return status;

@@ -14,10 +14,13 @@ namespace ptpc {
 
 enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
 
-// The most a document may hold unless --max-size says otherwise: what the
-// platform's memory stream can hold, so that a host reading the same file
-// the usual way could read it too.
-constexpr std::uint64_t kDefaultMaxSize = 0xFFFFFFFFu;
+// The most a document may hold unless --max-size says otherwise: far above
+// any Print Schema document (the largest real ones are a few MB), low
+// enough that a stray stream is refused before it fills the memory.
+constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{64} << 20;
+// The most --max-size may say: what the platform's memory stream can hold,
+// so that a host reading the same file the usual way could read it too.
+constexpr std::uint64_t kLargestMaxSize = 0xFFFFFFFFu;
 
 enum class Command { Ticket, Caps, Check, Features, Diff, Validate };
 enum class Format { Json, Text };
@@ -27,12 +30,21 @@ enum class Kind { Ticket, Caps };
 struct Options {
   Command command = Command::Check;
   std::vector<std::string> files;
+  std::vector<std::string> shownFiles;  // each file as text lines name it (ShownPath)
   Format format = Format::Json;
   bool customPrinterOnly = false;
   bool withFilename = false;
   bool quiet = false;
   Kind kind = Kind::Ticket;
   std::uint64_t maxSize = kDefaultMaxSize;
+};
+
+// What one file comes to: its output made whole, written only once it is,
+// and the line for standard error (a document that does not load).
+struct Answer {
+  int status = kOk;
+  Draft out;
+  std::string complaint;
 };
 
 // Runs the command on every file, records to `out` and complaints to `err`.
@@ -42,9 +54,9 @@ int RunCommand(const Options& options, Output& out, std::FILE* err);
 
 // What went wrong with a file. The status is set before the reason is made,
 // so that running out of memory while making it still leaves the status;
-// an empty reason means out of memory.
+// an empty reason means out of memory, which is trouble.
 struct Failure {
-  int status = kNotLoaded;
+  int status = kUsageOrInput;
   bool reasonNamesFile = false;
   std::string reason;
 };

@@ -8,6 +8,7 @@
 
 #include "documents.h"
 #include "keyword_sources.h"
+#include "memory_watch.h"
 
 namespace ptpc {
 namespace {
@@ -206,7 +207,7 @@ using Sources = std::map<std::string, CString>;
 ChangeSide CodeSide(const char* name, std::int32_t number, const Sources& sources, bool code) {
   ChangeSide side{std::string("/") + name, std::to_string(number), std::nullopt};
   auto source = sources.find(name);
-  if (code && source != sources.end()) side.keyword = Utf8(source->second);
+  if (code && source != sources.end()) side.keyword = CutName(source->second);
   return side;
 }
 
@@ -407,34 +408,44 @@ std::string ChangeJson(const Change& change) {
   return json.Text();
 }
 
-template <class Record>
-std::vector<Change> DiffDocuments(const Document& a, const Document& b) {
-  if constexpr (std::is_same_v<Record, PrintTicketData>) {
-    return DiffRecords(*ReadTicket(a), *ReadTicket(b));
-  } else {
-    return DiffRecords(*ReadCapabilities(a), *ReadCapabilities(b));
-  }
+Document OpenOfKind(const Options& options, std::size_t i) {
+  const std::string& path = options.files[i];
+  const std::string& shown = options.shownFiles[i];
+  return options.kind == Kind::Ticket ? OpenTicket(path, shown, options.maxSize)
+                                      : OpenCapabilities(path, shown, options.maxSize);
 }
 
+std::vector<Change> DiffDocuments(const Document& a, const Document& b) {
+  if (a.ticket) return DiffRecords(*a.ticket, *b.ticket);
+  return DiffRecords(*a.capabilities, *b.capabilities);
+}
+
+// The answer is written only once it is whole, and not at all when memory
+// ran out anywhere while it was made.
 int Diff(const Options& options, Output& out, std::FILE* err, const std::string*& current) {
+  unsigned long failures = FailedAllocations();
   std::vector<Document> documents;
-  for (const auto& path : options.files) {
-    current = &path;
-    documents.push_back(OpenDocument(path, options.maxSize));
+  for (std::size_t i = 0; i < options.files.size(); ++i) {
+    current = &options.shownFiles[i];
+    documents.push_back(OpenOfKind(options, i));
   }
   current = nullptr;
   bool loaded = true;
-  for (const auto& document : documents) {
-    if (document.failure) Complain(err, {NotLoadedLine(document)});
-    loaded = loaded && !document.failure;
+  for (const auto& document : documents) loaded = loaded && !document.failure;
+  if (!loaded) {
+    RaiseIfMemoryRanOut(failures);
+    for (const auto& document : documents) {
+      if (document.failure) Complain(err, {NotLoadedLine(document)});
+    }
+    return kTrouble;
   }
-  if (!loaded) return kTrouble;
-  std::vector<Change> changes =
-      options.kind == Kind::Ticket
-          ? DiffDocuments<PrintTicketData>(documents[0], documents[1])
-          : DiffDocuments<PrintCapabilitiesData>(documents[0], documents[1]);
+  std::vector<Change> changes = DiffDocuments(documents[0], documents[1]);
+  Draft answers;
   WriteAnswers(
-      out, options.format, changes, [](const Change& change) { return change.text; }, ChangeJson);
+      answers, options.format, changes, [](const Change& change) { return change.text; },
+      ChangeJson);
+  RaiseIfMemoryRanOut(failures);
+  out.Write(answers.Text());
   if (!out.Flush()) return kTrouble;
   return changes.empty() ? kOk : kDiffer;
 }
@@ -469,7 +480,7 @@ int RunDiff(const Options& options, Output& out, std::FILE* err) noexcept {
   try {
     return Diff(options, out, err, current);
   } catch (...) {
-    return ReportTrouble(std::current_exception(), current, out, err);
+    return ReportTrouble(std::current_exception(), current, err);
   }
 }
 

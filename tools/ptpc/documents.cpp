@@ -2,38 +2,50 @@
 
 #include "commands.h"
 #include "input.h"
+#include "load_witness.h"
 
 namespace ptpc {
+namespace {
 
-Document OpenDocument(const std::string& path, std::uint64_t maxSize) {
-  Document document{path, ReadDocument(path, maxSize), std::nullopt};
-  document.failure = CheckLoads(document.stream);
+template <class Read>
+Document Open(const std::string& path, const std::string& shownName, std::uint64_t maxSize,
+              Read read) {
+  Document document{path, &shownName, std::nullopt, nullptr, nullptr};
+  IStreamPtr stream = ReadDocument(path, maxSize);
+  document.failure = ReadAndJudge(stream, [&] { read(stream, document); });
   return document;
 }
 
-std::unique_ptr<PrintTicketData> ReadTicket(const Document& document) {
-  return std::unique_ptr<PrintTicketData>(getPrintTicket(document.stream));
+}  // namespace
+
+Document OpenTicket(const std::string& path, const std::string& shownName,
+                    std::uint64_t maxSize) {
+  return Open(path, shownName, maxSize, [](IStream* stream, Document& document) {
+    document.ticket.reset(getPrintTicket(stream));
+  });
 }
 
-std::unique_ptr<PrintCapabilitiesData> ReadCapabilities(const Document& document) {
-  return std::unique_ptr<PrintCapabilitiesData>(getPrintCapabilities(document.stream, false));
+Document OpenCapabilities(const std::string& path, const std::string& shownName,
+                          std::uint64_t maxSize) {
+  return Open(path, shownName, maxSize, [](IStream* stream, Document& document) {
+    document.capabilities.reset(getPrintCapabilities(stream, false));
+  });
 }
 
 std::string NotLoadedLine(const Document& document) {
-  return FailureLine(std::string(LocationName(document.path)), *document.failure);
+  return FailureLine(*document.shownName, *document.failure);
 }
 
-int ReportTrouble(const std::exception_ptr& error, const std::string* path, Output& out,
+int ReportTrouble(const std::exception_ptr& error, const std::string* shownName,
                   std::FILE* err) noexcept {
   Failure failure = DescribeFailure(error);
   std::string_view reason =
       failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
-  if (failure.reasonNamesFile || path == nullptr) {
+  if (failure.reasonNamesFile || shownName == nullptr) {
     Complain(err, {"ptpc: ", reason});
   } else {
-    Complain(err, {"ptpc: ", LocationName(*path), ": ", reason});
+    Complain(err, {"ptpc: ", *shownName, ": ", reason});
   }
-  out.EndLine();
   return kTrouble;
 }
 

@@ -23,31 +23,34 @@ namespace ptpc {
 // the commands whose 1 means an answer: "they differ", "there are findings".
 constexpr int kTrouble = 2;
 
+// One document of diff or validate, read, loaded and made into its record
+// at once; the record is the library's defaults when it did not load.
 struct Document {
   std::string path;
-  IStreamPtr stream;
-  std::optional<LoadFailure> failure;  // why the parser did not load it
+  const std::string* shownName;             // as text lines name it
+  std::optional<LoadFailure> failure;       // why the parser did not load it
+  std::unique_ptr<PrintTicketData> ticket;  // when read as a ticket
+  std::unique_ptr<PrintCapabilitiesData> capabilities;  // when read as capabilities
 };
 
-// Reads the document and checks whether it loads; a file that cannot be
-// read, or no memory, leaves as an exception.
-Document OpenDocument(const std::string& path, std::uint64_t maxSize);
-
-std::unique_ptr<PrintTicketData> ReadTicket(const Document& document);
-std::unique_ptr<PrintCapabilitiesData> ReadCapabilities(const Document& document);
+// A file that cannot be read, no memory, or trouble leaves as an exception.
+Document OpenTicket(const std::string& path, const std::string& shownName,
+                    std::uint64_t maxSize);
+Document OpenCapabilities(const std::string& path, const std::string& shownName,
+                          std::uint64_t maxSize);
 
 // "FILE:LINE:COLUMN: REASON" for a document that did not load.
 std::string NotLoadedLine(const Document& document);
 
-// Says what went wrong on `err`, naming `path` unless the reason does, and
-// ends the line that `out` may have begun; kTrouble. Needs no memory.
-int ReportTrouble(const std::exception_ptr& error, const std::string* path, Output& out,
+// Says what went wrong on `err`, naming the file `shownName` unless the
+// reason does; kTrouble. Needs no memory.
+int ReportTrouble(const std::exception_ptr& error, const std::string* shownName,
                   std::FILE* err) noexcept;
 
 // The answers of diff or validate: a line each as text, or one JSON array
 // with an element a line.
 template <class Item, class TextOf, class JsonOf>
-void WriteAnswers(Output& out, Format format, const std::vector<Item>& items, TextOf&& textOf,
+void WriteAnswers(Draft& out, Format format, const std::vector<Item>& items, TextOf&& textOf,
                   JsonOf&& jsonOf) {
   if (format == Format::Text) {
     for (const auto& item : items) {

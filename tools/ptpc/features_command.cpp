@@ -6,6 +6,7 @@
 #include "columns.h"
 #include "input.h"
 #include "load_check.h"
+#include "load_witness.h"
 #include "record_json.h"
 #include "schema_view.h"
 
@@ -52,12 +53,12 @@ std::string Millimetres(std::int32_t microns) {
   return fraction.empty() ? text : text + "." + fraction;
 }
 
-void Heading(Output& out, const char* name, std::size_t count) {
+void Heading(Draft& out, const char* name, std::size_t count) {
   out.Write(name);
   out.Write(" (" + std::to_string(count) + ")\n");
 }
 
-void WriteOptionsTable(Output& out, const std::vector<SchemaFeature>& features) {
+void WriteOptionsTable(Draft& out, const std::vector<SchemaFeature>& features) {
   Heading(out, "features", features.size());
   Table table({"feature / option", "display name", "constraint"}, {});
   for (const auto& feature : features) {
@@ -71,7 +72,7 @@ void WriteOptionsTable(Output& out, const std::vector<SchemaFeature>& features) 
   if (!table.Empty()) table.Write(out, 2);
 }
 
-void WriteParametersTable(Output& out, const std::vector<SchemaParameterDef>& definitions) {
+void WriteParametersTable(Draft& out, const std::vector<SchemaParameterDef>& definitions) {
   Heading(out, "parameters", definitions.size());
   Table table({"name", "display name", "type", "range", "multiple", "unit", "default"}, {});
   for (const auto& definition : definitions) {
@@ -82,7 +83,7 @@ void WriteParametersTable(Output& out, const std::vector<SchemaParameterDef>& de
   if (!table.Empty()) table.Write(out, 2);
 }
 
-void WriteMediaSizesTable(Output& out, const std::vector<MediaSizeEntry>& sizes) {
+void WriteMediaSizesTable(Draft& out, const std::vector<MediaSizeEntry>& sizes) {
   Heading(out, "media sizes", sizes.size());
   Table table({"name", "display name", "width µm", "height µm", "width mm", "height mm"},
               {false, false, true, true, true, true});
@@ -143,9 +144,9 @@ std::string MediaSizeJson(const MediaSizeEntry& size) {
       .Text();
 }
 
-// Each item's JSON, written as it is made.
+// Each item's JSON, into the draft of the whole line.
 template <class Item, class ToText>
-void WriteList(Output& out, const std::vector<Item>& items, ToText toText) {
+void WriteList(Draft& out, const std::vector<Item>& items, ToText toText) {
   out.Put('[');
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out.Put(',');
@@ -156,13 +157,13 @@ void WriteList(Output& out, const std::vector<Item>& items, ToText toText) {
 
 }  // namespace
 
-void WriteFeaturesText(Output& out, const PrintCapabilitiesData& capabilities) {
+void WriteFeaturesText(Draft& out, const PrintCapabilitiesData& capabilities) {
   WriteOptionsTable(out, capabilities.features);
   WriteParametersTable(out, capabilities.parameterDefs);
   WriteMediaSizesTable(out, capabilities.mediaSizes);
 }
 
-void WriteFeaturesJson(Output& out, const std::string& jsonName,
+void WriteFeaturesJson(Draft& out, const std::string& jsonName,
                        const PrintCapabilitiesData& capabilities) {
   out.Write("{\"file\":");
   out.Write(jsonName);
@@ -175,30 +176,34 @@ void WriteFeaturesJson(Output& out, const std::string& jsonName,
   out.Put('}');
 }
 
-int PrintFeatures(const Options& options, Output& out, std::FILE* err, const std::string& path,
-                  const std::string& jsonName) {
+Answer FeaturesAnswer(const Options& options, const std::string& path,
+                      const std::string& jsonName, const std::string& shownName) {
   IStreamPtr stream = ReadDocument(path, options.maxSize);
-  if (auto failure = CheckLoads(stream)) {
-    std::string line = FailureLine(std::string(LocationName(path)), *failure);
-    Complain(err, {line});
+  std::unique_ptr<PrintCapabilitiesData> capabilities;
+  std::optional<LoadFailure> failure = ReadAndJudge(
+      stream, [&] { capabilities.reset(getPrintCapabilities(stream, false)); });
+  stream = nullptr;  // the document's bytes go before its output is made
+  Answer answer;
+  if (failure) {
+    answer.status = kNotLoaded;
+    answer.complaint = FailureLine(shownName, *failure);
     if (options.format == Format::Json) {
-      out.Write("{\"file\":" + jsonName + ",\"error\":" + JsonStringOfAnyBytes(line) + "}\n");
+      answer.out.Write("{\"file\":" + jsonName + ",\"error\":" +
+                       JsonStringOfAnyBytes(FailureLine(std::string(LocationName(path)), *failure)) +
+                       "}\n");
     }
-    return kNotLoaded;
+    return answer;
   }
-  std::unique_ptr<PrintCapabilitiesData> capabilities(getPrintCapabilities(stream, false));
   if (options.format == Format::Json) {
-    WriteFeaturesJson(out, jsonName, *capabilities);
-    out.Put('\n');
-    return kOk;
+    WriteFeaturesJson(answer.out, jsonName, *capabilities);
+    answer.out.Put('\n');
+    return answer;
   }
   if (options.withFilename || options.files.size() > 1) {
-    out.Write("== ");
-    out.Write(LocationName(path));
-    out.Put('\n');
+    answer.out.Write("== " + shownName + "\n");
   }
-  WriteFeaturesText(out, *capabilities);
-  return kOk;
+  WriteFeaturesText(answer.out, *capabilities);
+  return answer;
 }
 
 }  // namespace ptpc

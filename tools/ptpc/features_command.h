@@ -11,16 +11,16 @@
 
 namespace ptpc {
 
-// Prints the features, parameter definitions and media sizes of the
-// document at `path` (`jsonName` is its name as a JSON string); a document
-// that does not load gets its reason on `err` and, in JSON, a line of its
-// own. The status of the file; trouble leaves as an exception.
-int PrintFeatures(const Options& options, Output& out, std::FILE* err, const std::string& path,
-                  const std::string& jsonName);
+// The features, parameter definitions and media sizes of the document at
+// `path` (`jsonName` and `shownName` are its names as a JSON string and in
+// text lines); a document that does not load gets its reason for standard
+// error and, in JSON, a line of its own. Trouble leaves as an exception.
+Answer FeaturesAnswer(const Options& options, const std::string& path,
+                      const std::string& jsonName, const std::string& shownName);
 
 // The three tables for people, and the same as one JSON object (no line end).
-void WriteFeaturesText(Output& out, const PrintCapabilitiesData& capabilities);
-void WriteFeaturesJson(Output& out, const std::string& jsonName,
+void WriteFeaturesText(Draft& out, const PrintCapabilitiesData& capabilities);
+void WriteFeaturesJson(Draft& out, const std::string& jsonName,
                        const PrintCapabilitiesData& capabilities);
 
 }  // namespace ptpc

@@ -10,16 +10,18 @@
 #include <new>
 
 #include "document_stream.h"
+#include "record_json.h"
 
 namespace ptpc {
 namespace {
 
 std::string Reason(const std::string& path) {
-  return "cannot read " + std::string(LocationName(path)) + ": " + std::strerror(errno);
+  const char* reason = std::strerror(errno);
+  return "cannot read " + ShownPath(path) + ": " + reason;
 }
 
 InputError TooLarge(const std::string& path, std::uint64_t maxSize) {
-  return InputError("cannot read " + std::string(LocationName(path)) + ": larger than " +
+  return InputError("cannot read " + ShownPath(path) + ": larger than " +
                     std::to_string(maxSize) + " bytes (see --max-size)");
 }
 
@@ -72,6 +74,16 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A C0 or C1 control character, or DEL, which a terminal acts on.
+bool HoldsControl(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto byte = static_cast<unsigned char>(name[i]);
+    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next < 0xA0)) return true;
+  }
+  return false;
+}
+
 IStreamPtr StreamOver(DocumentBytes bytes) {
   IStream* stream = NewDocumentStream(std::move(bytes));
   if (stream == nullptr) throw std::bad_alloc();
@@ -82,6 +94,11 @@ IStreamPtr StreamOver(DocumentBytes bytes) {
 
 std::string_view LocationName(const std::string& path) noexcept {
   return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+}
+
+std::string ShownPath(const std::string& path) {
+  std::string name(LocationName(path));
+  return HoldsControl(name) ? JsonStringOfAnyBytes(name) : name;
 }
 
 IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize) {

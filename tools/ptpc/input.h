@@ -26,5 +26,9 @@ IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize);
 
 // How messages, headers and JSON lines name a file: "<stdin>" for "-".
 std::string_view LocationName(const std::string& path) noexcept;
+// How text lines (messages on standard error among them) name a file: its
+// LocationName, or that as a JSON string when it holds a control character
+// or is not UTF-8, so that a line break in a name cannot split a line.
+std::string ShownPath(const std::string& path);
 
 }  // namespace ptpc

@@ -9,6 +9,7 @@ namespace {
 
 _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMParseError, IID_IXMLDOMParseError);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMElement, IID_IXMLDOMElement);
 
 std::string Utf8(const _bstr_t& text) { return QoUtf8FromCString(CString(text)); }
 
@@ -17,7 +18,7 @@ void RaiseOutOfMemory(HRESULT hr) {
   if (hr == E_OUTOFMEMORY) _com_issue_error(hr);
 }
 
-LoadFailure Describe(const IXMLDOMDocument2Ptr& document) {
+LoadFailure Describe(IXMLDOMDocument2* document) {
   IXMLDOMParseErrorPtr error;
   RaiseOutOfMemory(document->get_parseError(&error));
   LoadFailure failure{0, 0, "the document could not be loaded"};
@@ -46,6 +47,19 @@ std::optional<LoadFailure> CheckLoads(IStream* stream) {
   RaiseOutOfMemory(hr);
   if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
   return Describe(document);
+}
+
+std::optional<LoadFailure> VerdictOfLoad(IXMLDOMDocument2* document) {
+  IXMLDOMParseErrorPtr error;
+  RaiseOutOfMemory(document->get_parseError(&error));
+  LONG code = 0;
+  if (error) RaiseOutOfMemory(error->get_errorCode(&code));
+  RaiseOutOfMemory(code);
+  if (code != 0) return Describe(document);
+  IXMLDOMElementPtr root;
+  RaiseOutOfMemory(document->get_documentElement(&root));
+  if (!root) throw Trouble("the library's XML document was never loaded");
+  return std::nullopt;
 }
 
 std::string FailureLine(const std::string& file, const LoadFailure& failure) {

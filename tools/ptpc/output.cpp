@@ -10,18 +10,12 @@ namespace ptpc {
 
 void Output::Write(std::string_view text) noexcept {
   if (text.empty() || Failed()) return;
-  atLineStart_ = text.back() == '\n';
-  taken_ += text.size();
   if (text.size() > buffer_.size() - used_) {
     if (!Flush()) return;
     if (text.size() >= buffer_.size()) return Drain(text.data(), text.size());
   }
   std::memcpy(buffer_.data() + used_, text.data(), text.size());
   used_ += text.size();
-}
-
-void Output::EndLine() noexcept {
-  if (!atLineStart_) Put('\n');
 }
 
 bool Output::Flush() noexcept {

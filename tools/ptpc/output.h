@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace ptpc {
 
-// Nothing here allocates or throws: a record whose output ran out of memory
-// half-way can still have its line ended, and no destructor writes.
+// Nothing here allocates or throws, so that a whole output made beforehand
+// (a Draft) is written or fails with a reason; no destructor writes.
 class Output {
  public:
   explicit Output(int fd) noexcept : fd_(fd) {}
@@ -22,25 +23,32 @@ class Output {
   // one to report.
   void Write(std::string_view text) noexcept;
   void Put(char c) noexcept { Write(std::string_view(&c, 1)); }
-  // Ends a line that a failure cut short, so that the next one starts afresh.
-  void EndLine() noexcept;
   // Hands the buffer to the system; false when this or an earlier write failed.
   bool Flush() noexcept;
 
   bool Failed() const noexcept { return error_ != 0; }
   int Error() const noexcept { return error_; }  // errno of the first failure
-  // Bytes taken so far, written out or not: tells whether a record began.
-  unsigned long long Taken() const noexcept { return taken_; }
 
  private:
   void Drain(const char* data, std::size_t size) noexcept;
 
   int fd_;
   int error_ = 0;
-  bool atLineStart_ = true;
-  unsigned long long taken_ = 0;
   std::size_t used_ = 0;
   std::array<char, std::size_t{1} << 16> buffer_{};
+};
+
+// An output value (a record, a table, the answers of a command) made whole
+// before it goes out in one write: running out of memory while making it
+// leaves nothing of it on standard output.
+class Draft {
+ public:
+  void Write(std::string_view text) { text_.append(text); }
+  void Put(char c) { text_.push_back(c); }
+  const std::string& Text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // One line on `err`, written piece by piece so that it needs no memory of

@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 // Field each further one, End closes the object.
 class JsonWriter {
  public:
-  explicit JsonWriter(Output& out) : out_(out) {}
+  explicit JsonWriter(Draft& out) : out_(out) {}
 
   template <class Value>
   void Begin(std::string_view key, const Value& value) {
@@ -117,12 +117,12 @@ class JsonWriter {
     out_.Write("\":");
   }
 
-  Output& out_;
+  Draft& out_;
 };
 
 }  // namespace
 
-void WriteJson(Output& out, const PrintTicketData& ticket) {
+void WriteJson(Draft& out, const PrintTicketData& ticket) {
   JsonWriter json(out);
   json.Begin("parameterInits", ticket.parameterInits);
   json.Field("features", ticket.features);
@@ -147,7 +147,7 @@ void WriteJson(Output& out, const PrintTicketData& ticket) {
   json.End();
 }
 
-void WriteJson(Output& out, const PrintCapabilitiesData& capabilities) {
+void WriteJson(Draft& out, const PrintCapabilitiesData& capabilities) {
   JsonWriter json(out);
   json.Begin("parameterDefs", capabilities.parameterDefs);
   json.Field("features", capabilities.features);

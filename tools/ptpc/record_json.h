@@ -1,6 +1,6 @@
 // The fixed JSON form of the library's records: exactly their fields, under
-// their names, in declaration order. The records are written as they are
-// walked, so that a large one costs no second copy of itself in memory.
+// their names, in declaration order, made whole into a Draft before it is
+// written: a record's JSON costs about what its text form costs.
 #pragma once
 
 #include <QoPTPCParser.h>
@@ -12,8 +12,8 @@
 namespace ptpc {
 
 // One JSON object, without a line end.
-void WriteJson(Output& out, const PrintTicketData& ticket);
-void WriteJson(Output& out, const PrintCapabilitiesData& capabilities);
+void WriteJson(Draft& out, const PrintTicketData& ticket);
+void WriteJson(Draft& out, const PrintCapabilitiesData& capabilities);
 
 // UTF-8 text as a JSON string, escaped as the records' texts are.
 std::string JsonString(std::string text);

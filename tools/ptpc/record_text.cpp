@@ -97,17 +97,17 @@ std::string ValueText(const SchemaValue& value) {
     case SchemaValueType::Real:
       return ShownReal(value.real) + " (real)";
     case SchemaValueType::QName:
-      return Utf8(value.text) + " (QName)";
+      return CutName(value.text) + " (QName)";
     case SchemaValueType::String:
       break;
   }
   return Quoted(value.text, "string");
 }
 
-// Writes each line as it comes, so that the tree never stands whole in memory.
+// The tree a line at a time, into the draft of the whole record.
 class TreeWriter {
  public:
-  explicit TreeWriter(Output& out) : out_(out) {}
+  explicit TreeWriter(Draft& out) : out_(out) {}
   void Line(int depth, const std::string& text) {
     for (int i = 0; i < depth; ++i) out_.Write("  ");
     out_.Write(text);
@@ -124,33 +124,33 @@ class TreeWriter {
     for (const auto& item : items) write(item);
   }
   void Property(int depth, const SchemaProperty& property) {
-    Line(depth, Utf8(property.name) + " = " + ValueText(property.value));
+    Line(depth, CutName(property.name) + " = " + ValueText(property.value));
     for (const auto& nested : property.properties) Property(depth + 1, nested);
   }
   void Option(int depth, const SchemaOption& option) {
-    std::string line = "option " + Utf8(option.name);
+    std::string line = "option " + CutName(option.name);
     if (option.constraint != OptionConstraint::None) {
       line += " [" + ConstraintKeyword(option.constraint) + "]";
     }
     Line(depth, line);
     for (const auto& scored : option.scoredProperties) {
-      Line(depth + 1, "scored " + Utf8(scored.name) + " = " + ValueText(scored.value));
+      Line(depth + 1, "scored " + CutName(scored.name) + " = " + ValueText(scored.value));
     }
     for (const auto& property : option.properties) PrefixedProperty(depth + 1, property);
   }
   template <class Record>
   void FeatureLike(const Record& record) {
-    Line(2, Utf8(record.name));
+    Line(2, CutName(record.name));
     for (const auto& property : record.properties) PrefixedProperty(3, property);
     for (const auto& option : record.options) Option(3, option);
   }
   void PrefixedProperty(int depth, const SchemaProperty& property) {
-    Line(depth, "property " + Utf8(property.name) + " = " + ValueText(property.value));
+    Line(depth, "property " + CutName(property.name) + " = " + ValueText(property.value));
     for (const auto& nested : property.properties) Property(depth + 1, nested);
   }
 
  private:
-  Output& out_;
+  Draft& out_;
 };
 
 void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes) {
@@ -158,7 +158,7 @@ void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes)
   if (sizes.empty()) return;
   std::vector<std::vector<std::string>> rows = {{"name", "displayName", "width", "height"}};
   for (const auto& size : sizes) {
-    rows.push_back({Utf8(size.name), Utf8(size.displayName), std::to_string(size.width),
+    rows.push_back({CutName(size.name), CutName(size.displayName), std::to_string(size.width),
                     std::to_string(size.height)});
   }
   std::vector<std::size_t> widths(4, 0);
@@ -179,14 +179,14 @@ void WriteMediaSizes(TreeWriter& tree, const std::vector<MediaSizeEntry>& sizes)
 
 }  // namespace
 
-void WriteText(Output& out, const PrintTicketData& ticket) {
+void WriteText(Draft& out, const PrintTicketData& ticket) {
   TreeWriter tree(out);
   tree.Line(0, "PrintTicket");
   std::map<std::string, CString> sources = KeywordSources(ticket);
   auto code = [&](const QoPTPCCodes::CodeField& field) {
     std::string value = std::to_string(ticket.*field.field);
     if (auto source = sources.find(field.name); source != sources.end()) {
-      value += " (" + Utf8(source->second) + ")";
+      value += " (" + CutName(source->second) + ")";
     }
     tree.Field(field.name, value);
   };
@@ -202,24 +202,24 @@ void WriteText(Output& out, const PrintTicketData& ticket) {
   code(QoPTPCCodes::kOutputColor);
   tree.Field("deviceBitsPerPixel", std::to_string(ticket.deviceBitsPerPixel));
   tree.Field("driverBitsPerPixel", std::to_string(ticket.driverBitsPerPixel));
-  tree.Field("mediaSizeName", Utf8(ticket.mediaSizeName));
+  tree.Field("mediaSizeName", CutName(ticket.mediaSizeName));
   tree.Field("mediaWidth", std::to_string(ticket.mediaWidth));
   tree.Field("mediaHeight", std::to_string(ticket.mediaHeight));
   tree.Field("resolutionX", std::to_string(ticket.resolutionX));
   tree.Field("resolutionY", std::to_string(ticket.resolutionY));
   tree.List("parameterInits", ticket.parameterInits, [&](const SchemaParameterInit& parameter) {
-    tree.Line(2, Utf8(parameter.name) + " = " + ValueText(parameter.value));
+    tree.Line(2, CutName(parameter.name) + " = " + ValueText(parameter.value));
   });
   tree.List("features", ticket.features, [&](const SchemaFeature& f) { tree.FeatureLike(f); });
   tree.List("properties", ticket.properties,
             [&](const SchemaProperty& property) { tree.Property(2, property); });
 }
 
-void WriteText(Output& out, const PrintCapabilitiesData& capabilities) {
+void WriteText(Draft& out, const PrintCapabilitiesData& capabilities) {
   TreeWriter tree(out);
   tree.Line(0, "PrintCapabilities");
   tree.Field("customPrinterVersionOk", std::to_string(capabilities.customPrinterVersionOk));
-  tree.Field("customLibraryName", Utf8(capabilities.customLibraryName));
+  tree.Field("customLibraryName", CutName(capabilities.customLibraryName));
   tree.List("parameterDefs", capabilities.parameterDefs,
             [&](const SchemaParameterDef& d) { tree.FeatureLike(d); });
   tree.List("features", capabilities.features,

@@ -7,7 +7,7 @@
 
 namespace ptpc {
 
-void WriteText(Output& out, const PrintTicketData& ticket);
-void WriteText(Output& out, const PrintCapabilitiesData& capabilities);
+void WriteText(Draft& out, const PrintTicketData& ticket);
+void WriteText(Draft& out, const PrintCapabilitiesData& capabilities);
 
 }  // namespace ptpc

@@ -12,6 +12,9 @@ namespace ptpc {
 namespace {
 
 constexpr int kLongText = 60;
+// Keywords of the Print Schema and of the drivers we know are at most about
+// 40 characters with their prefix: only a name made to be long is cut.
+constexpr std::size_t kLongName = 64;
 
 constexpr const char* kConstraintKeywords[] = {"psk:None", "psk:PrintTicketSettings",
                                                "psk:AdminSettings", "psk:DeviceSettings"};
@@ -50,8 +53,41 @@ std::string ListJson(const std::vector<Item>& items) {
 
 std::string Utf8(const CString& text) { return QoUtf8FromCString(text); }
 
+namespace {
+
+// A name's first kLongName characters, or the whole name when it is not
+// longer; `characters` is its length.
+struct NameCut {
+  CString kept;
+  std::size_t characters;
+  bool cut;
+};
+
+NameCut CutOfName(const CString& name) {
+  std::size_t characters = CharacterCount(name);
+  if (characters <= kLongName) return {name, characters, false};
+  return {FirstCharacters(name, kLongName), characters, true};
+}
+
+std::string LengthNote(std::size_t characters) {
+  return "(" + std::to_string(characters) + " characters)";
+}
+
+}  // namespace
+
+std::string CutName(const CString& name) {
+  NameCut cut = CutOfName(name);
+  std::string text = Utf8(cut.kept);
+  return cut.cut ? text + "\u2026" + LengthNote(cut.characters) : text;
+}
+
 std::string ShownName(const CString& name) {
-  return NeedsQuotes(name) ? JsonString(Utf8(name)) : Utf8(name);
+  NameCut cut = CutOfName(name);
+  if (!NeedsQuotes(cut.kept)) return cut.cut ? CutName(name) : Utf8(name);
+  std::string quoted = JsonString(Utf8(cut.kept));
+  if (!cut.cut) return quoted;
+  quoted.insert(quoted.size() - 1, "\u2026");
+  return quoted + LengthNote(cut.characters);
 }
 
 std::string ShownText(const CString& text, const char* kind, bool count) {

@@ -31,8 +31,14 @@ std::string RealJson(double value);
 
 std::string Utf8(const CString& text);
 
-// A keyword as it reads in a line: as written, unless it is empty or holds
-// characters a terminal would act on, when it is a JSON string.
+// A name as it reads in text: as written, but a name of more than 64
+// characters cut after its 64th (never inside one) with "…" and its length
+// in characters: "x:AVeryLong…(1000000 characters)". The one cut of names
+// in every text view and in the messages of findings and differences.
+std::string CutName(const CString& name);
+// A keyword as it reads in a line: as CutName shows it, unless it is empty
+// or holds characters a terminal would act on, when it is a JSON string
+// (cut inside the quotes: "\"a b…\"(80 characters)").
 std::string ShownName(const CString& name);
 // Quoted, escaped, and cut after 60 characters (never inside one) with the
 // length beside it, as the text view of the records shows long texts.

@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "commands.h"
+#include "input.h"
+#include "memory_watch.h"
 
 #ifndef QOPTPC_VERSION
 #define QOPTPC_VERSION "unknown"
@@ -53,10 +55,11 @@ constexpr std::size_t Index(Command command) {
 void AddMaxSize(CLI::App* command, Options& options) {
   command
       ->add_option("--max-size", options.maxSize,
-                   "refuse a document of more than SIZE bytes before reading it "
-                   "(k, M, G count 1024s; default 4294967295)")
+                   "refuse a document of more than SIZE bytes, a file before reading it, "
+                   "standard input or a pipe as soon as it passes SIZE "
+                   "(k, M, G count 1024s; default 64M, at most 4294967295)")
       ->transform(CLI::AsSizeValue(false).description(""))
-      ->check(CLI::Range(std::uint64_t{0}, kDefaultMaxSize).description(""))
+      ->check(CLI::Range(std::uint64_t{0}, kLargestMaxSize).description(""))
       ->type_name("SIZE");
 }
 
@@ -183,6 +186,7 @@ class CommandLine {
     if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
       return UsageError("standard input (-) can be read only once", err);
     }
+    for (const auto& file : options_.files) options_.shownFiles.push_back(ShownPath(file));
     return std::nullopt;
   }
 
@@ -223,20 +227,11 @@ int Run(int argc, char** argv, Output& out, std::FILE* err) {
   return RunCommand(commandLine.options(), out, err);
 }
 
-// The status of a failure outside the files: 1, but 2 for the commands
-// whose 1 is an answer. Looks at the words as they are, needing no memory.
-int FailureStatus(int argc, char** argv) noexcept {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (word.size() > 1 && word.front() == '-') continue;
-    return word == "diff" || word == "validate" ? kUsageOrInput : kNotLoaded;
-  }
-  return kNotLoaded;
-}
-
 }  // namespace
 
+// A failure outside the files is trouble, for every command: 2.
 int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
+  MemoryWatch watch;
   try {
     return Run(argc, argv, out, err);
   } catch (const std::bad_alloc&) {
@@ -246,7 +241,7 @@ int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
   } catch (...) {
     Complain(err, {"ptpc: an unexpected failure"});
   }
-  return FailureStatus(argc, argv);
+  return kUsageOrInput;
 }
 
 int Finish(Output& out, int status, std::FILE* err) noexcept {

@@ -8,6 +8,7 @@
 
 #include "documents.h"
 #include "input.h"
+#include "memory_watch.h"
 #include "schema_view.h"
 
 namespace ptpc {
@@ -79,19 +80,20 @@ std::string Path(const char* list, std::size_t index) {
 }
 
 // The capabilities' features, options and definitions by name: the first
-// of each name, options by their feature's name and their own.
+// of each name, options by the first feature of their feature's name and
+// their own name, so that a long feature name is compared once a feature,
+// not once an option.
 struct Offer {
   std::map<CString, std::size_t> features;
-  std::map<std::pair<CString, CString>, std::pair<std::size_t, std::size_t>> options;
+  std::map<std::pair<std::size_t, CString>, std::pair<std::size_t, std::size_t>> options;
   std::map<CString, std::size_t> definitions;
 
   explicit Offer(const PrintCapabilitiesData& capabilities) {
     for (std::size_t k = 0; k < capabilities.features.size(); ++k) {
       const SchemaFeature& feature = capabilities.features[k];
-      features.emplace(feature.name, k);
+      std::size_t first = features.emplace(feature.name, k).first->second;
       for (std::size_t o = 0; o < feature.options.size(); ++o) {
-        options.emplace(std::make_pair(feature.name, feature.options[o].name),
-                        std::make_pair(k, o));
+        options.emplace(std::make_pair(first, feature.options[o].name), std::make_pair(k, o));
       }
     }
     for (std::size_t k = 0; k < capabilities.parameterDefs.size(); ++k) {
@@ -127,16 +129,16 @@ class Validator {
     }
     for (std::size_t o = 0; o < feature.options.size(); ++o) {
       if (feature.options[o].name.IsEmpty()) continue;  // chosen by its scored properties
-      Option(Path("features", i) + Path("options", o), where, feature, feature.options[o].name,
+      Option(Path("features", i) + Path("options", o), where, feature.options[o].name,
              offered->second);
     }
   }
 
   // An option is looked for in every feature of its feature's name.
-  void Option(const std::string& path, const std::string& where, const SchemaFeature& feature,
-              const CString& name, std::size_t firstOffered) {
+  void Option(const std::string& path, const std::string& where, const CString& name,
+              std::size_t firstOffered) {
     std::string option = where + ": option " + ShownName(name);
-    auto found = offer_.options.find(std::make_pair(feature.name, name));
+    auto found = offer_.options.find(std::make_pair(firstOffered, name));
     if (found == offer_.options.end()) {
       return Add("optionNotOffered", path, Path("features", firstOffered),
                  option + " is not offered");
@@ -218,7 +220,7 @@ class Validator {
 };
 
 std::string Line(const Finding& finding) {
-  std::string file(LocationName(finding.file));
+  std::string file = ShownPath(finding.file);
   if (finding.notLoaded) return FailureLine(file, *finding.notLoaded);
   return file + ": " + finding.message;
 }
@@ -249,17 +251,24 @@ std::vector<Finding> Check(const Document& ticket, const Document& capabilities)
     findings.push_back({"notLoaded", document->path, "", "", "", document->failure});
   }
   if (!findings.empty()) return findings;
-  return Validate(*ReadTicket(ticket), *ReadCapabilities(capabilities), ticket.path);
+  return Validate(*ticket.ticket, *capabilities.capabilities, ticket.path);
 }
 
+// The answer is written only once it is whole, and not at all when memory
+// ran out anywhere while it was made.
 int ValidateFiles(const Options& options, Output& out, const std::string*& current) {
-  current = &options.files[0];
-  Document ticket = OpenDocument(options.files[0], options.maxSize);
-  current = &options.files[1];
-  Document capabilities = OpenDocument(options.files[1], options.maxSize);
+  unsigned long failures = FailedAllocations();
+  current = &options.shownFiles[0];
+  Document ticket = OpenTicket(options.files[0], options.shownFiles[0], options.maxSize);
+  current = &options.shownFiles[1];
+  Document capabilities =
+      OpenCapabilities(options.files[1], options.shownFiles[1], options.maxSize);
   current = nullptr;
   std::vector<Finding> findings = Check(ticket, capabilities);
-  WriteAnswers(out, options.format, findings, Line, FindingJson);
+  Draft answers;
+  WriteAnswers(answers, options.format, findings, Line, FindingJson);
+  RaiseIfMemoryRanOut(failures);
+  out.Write(answers.Text());
   if (!out.Flush()) return kTrouble;
   return findings.empty() ? kOk : kFindings;
 }
@@ -277,7 +286,7 @@ int RunValidate(const Options& options, Output& out, std::FILE* err) noexcept {
   try {
     return ValidateFiles(options, out, current);
   } catch (...) {
-    return ReportTrouble(std::current_exception(), current, out, err);
+    return ReportTrouble(std::current_exception(), current, err);
   }
 }
 

@@ -18,3 +18,12 @@ struct IUnknown {
   // Objects are destroyed by Release, never through an interface pointer.
   ~IUnknown() = default;
 };
+
+extern "C" QO_PLATFORM_API const IID IID_IClassFactory;
+
+// The class object of a class: what CoGetClassObject answers and what
+// CoRegisterClassObject registers.
+struct IClassFactory : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
+};

@@ -22,6 +22,7 @@ constexpr GUID XmlDomIid(std::uint32_t d1) {
 extern "C" {
 const GUID GUID_NULL = MakeGuid(0, 0, 0, 0, 0);
 const IID IID_IUnknown = MakeGuid(0x00000000, 0x0000, 0x0000, 0xC000, 0x000000000046);
+const IID IID_IClassFactory = MakeGuid(0x00000001, 0x0000, 0x0000, 0xC000, 0x000000000046);
 const IID IID_IDispatch = MakeGuid(0x00020400, 0x0000, 0x0000, 0xC000, 0x000000000046);
 const IID IID_IErrorInfo = MakeGuid(0x1CF2B120, 0x547D, 0x101B, 0x8E65, 0x08002B2BD119);
 const IID IID_ICreateErrorInfo = MakeGuid(0x22F03340, 0x547D, 0x101B, 0x8E65, 0x08002B2BD119);

@@ -1,10 +1,15 @@
-// Per-thread COM initialisation and the class table behind CoCreateInstance.
+// Per-thread COM initialisation, the class table behind CoCreateInstance and
+// the class objects that a program registers ahead of it.
 #include <msxml6.h>
 #include <objbase.h>
 #include <qo_classes.h>
 #include <qo_failpoint.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -16,20 +21,108 @@ thread_local ApartmentState apartment;
 
 constexpr DWORD kThreadingMask = COINIT_APARTMENTTHREADED;
 
+// The stand-in's own class objects live as long as the process, so their
+// reference counts are moot.
+class BuiltInClassObject final : public IClassFactory {
+ public:
+  explicit BuiltInClassObject(HRESULT (*create)(REFIID riid, void** object)) : create_(create) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
+    *object = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    try {
+      return create_(riid, object);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  HRESULT (*create_)(REFIID riid, void** object);
+};
+
+BuiltInClassObject domDocument60(&qo::CreateDomDocument60);
+
 struct ClassEntry {
   const CLSID* clsid;
-  HRESULT (*create)(REFIID riid, void** object);
+  IClassFactory* object;
 };
 
 const ClassEntry kClasses[] = {
-    {&CLSID_DOMDocument60, &qo::CreateDomDocument60},
+    {&CLSID_DOMDocument60, &domDocument60},
 };
 
-const ClassEntry* FindClass(REFCLSID clsid) {
+IClassFactory* FindClass(REFCLSID clsid) {
   for (const auto& entry : kClasses) {
-    if (IsEqualCLSID(clsid, *entry.clsid)) return &entry;
+    if (IsEqualCLSID(clsid, *entry.clsid)) return entry.object;
   }
   return nullptr;
+}
+
+// One reference to a class object, released when it goes.
+class ClassObjectRef {
+ public:
+  ClassObjectRef() = default;
+  ClassObjectRef(const ClassObjectRef&) = delete;
+  ClassObjectRef& operator=(const ClassObjectRef&) = delete;
+  ~ClassObjectRef() {
+    if (object_ != nullptr) object_->Release();
+  }
+  void Hold(IClassFactory* object) {
+    object->AddRef();
+    object_ = object;
+  }
+  IClassFactory* get() const { return object_; }
+
+ private:
+  IClassFactory* object_ = nullptr;
+};
+
+// The process's registered class objects. Creating an object looks here
+// only while there is one, so that the usual creation takes no lock.
+struct Registration {
+  CLSID clsid;
+  IClassFactory* object;  // the registration's reference
+  DWORD cookie;
+};
+std::mutex registrationsLock;
+std::vector<Registration> registrations;
+std::atomic<std::size_t> registeredCount{0};
+DWORD lastCookie = 0;
+
+bool FindRegistered(REFCLSID clsid, ClassObjectRef& found) {
+  if (registeredCount.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> lock(registrationsLock);
+  for (const auto& registration : registrations) {
+    if (IsEqualCLSID(clsid, registration.clsid)) {
+      found.Hold(registration.object);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The class object that creates objects of `clsid` in this process.
+HRESULT ClassObjectOf(REFCLSID clsid, DWORD clsContext, ClassObjectRef& found) {
+  if (apartment.initCount == 0) return CO_E_NOTINITIALIZED;
+  if ((clsContext & CLSCTX_ALL) == 0) return E_INVALIDARG;
+  if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  if (FindRegistered(clsid, found)) return S_OK;
+  IClassFactory* builtIn = FindClass(clsid);
+  if (builtIn == nullptr) return REGDB_E_CLASSNOTREG;
+  found.Hold(builtIn);
+  return S_OK;
 }
 
 }  // namespace
@@ -58,16 +151,56 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFI
   *object = nullptr;
   QoFailResult fail = QoFailPoint(QoFailOp::CoCreateInstance);
   if (fail.hr != S_OK) return fail.hr;
+  ClassObjectRef classObject;
+  if (HRESULT hr = ClassObjectOf(clsid, clsContext, classObject); hr != S_OK) return hr;
+  return classObject.get()->CreateInstance(outer, riid, object);
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID /*reserved*/, REFIID riid,
+                         LPVOID* object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  ClassObjectRef classObject;
+  if (HRESULT hr = ClassObjectOf(clsid, clsContext, classObject); hr != S_OK) return hr;
+  return classObject.get()->QueryInterface(riid, object);
+}
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD clsContext, DWORD /*flags*/,
+                              DWORD* cookie) {
+  if (cookie == nullptr) return E_POINTER;
+  *cookie = 0;
+  if (object == nullptr || (clsContext & CLSCTX_INPROC_SERVER) == 0) return E_INVALIDARG;
   if (apartment.initCount == 0) return CO_E_NOTINITIALIZED;
-  if ((clsContext & CLSCTX_ALL) == 0) return E_INVALIDARG;
-  const ClassEntry* entry = FindClass(clsid);
-  if (entry == nullptr || (clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  IClassFactory* factory = nullptr;
+  if (HRESULT hr = object->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
+      FAILED(hr)) {
+    return hr;
+  }
+  std::lock_guard<std::mutex> lock(registrationsLock);
   try {
-    return entry->create(riid, object);
+    registrations.push_back({clsid, factory, ++lastCookie});
   } catch (const std::bad_alloc&) {
+    factory->Release();
     return E_OUTOFMEMORY;
   }
+  registeredCount.store(registrations.size(), std::memory_order_release);
+  *cookie = lastCookie;
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+  IClassFactory* revoked = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(registrationsLock);
+    auto found = std::find_if(registrations.begin(), registrations.end(),
+                              [cookie](const Registration& r) { return r.cookie == cookie; });
+    if (found == registrations.end()) return CO_E_OBJNOTREG;
+    revoked = found->object;
+    registrations.erase(found);
+    registeredCount.store(registrations.size(), std::memory_order_release);
+  }
+  revoked->Release();  // outside the lock: the class object may create or revoke in turn
+  return S_OK;
 }
 
 HRESULT OleRun(IUnknown* object) {

@@ -95,6 +95,86 @@ TEST(CoCreateInstance, FailpointsOfCreationAndRunning) {
   EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
 }
 
+// A class object that counts what it creates and hands each creation on to
+// the stand-in's own class object.
+class CountingClassObject : public qo_test::ComObject<IClassFactory> {
+ public:
+  explicit CountingClassObject(IClassFactory* inner) : inner_(inner) {}
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    ++created;
+    return inner_->CreateInstance(outer, riid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+  int created = 0;
+
+ private:
+  bool Offers(REFIID riid) const override { return IsEqualIID(riid, IID_IClassFactory); }
+  IClassFactory* inner_;
+};
+
+HRESULT CreateDocument() {
+  IUnknown* object = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                reinterpret_cast<void**>(&object));
+  if (object != nullptr) object->Release();
+  return hr;
+}
+
+// A program's class object serves every creation of its class, on every
+// thread, until it is revoked; then the stand-in's own class does again.
+TEST(CoRegisterClassObject, ServesCreationsUntilRevoked) {
+  qo_test::ComScope com;
+  qo_test::LiveCounts live;
+  IClassFactory* builtIn = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_DOMDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&builtIn)),
+            S_OK);
+  auto* counting = new CountingClassObject(builtIn);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_DOMDocument60, counting, CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
+  EXPECT_EQ(counting->refs(), 2u);
+  EXPECT_EQ(CreateDocument(), S_OK);
+  std::thread([] {
+    qo_test::ComScope threadCom;
+    EXPECT_EQ(CreateDocument(), S_OK);
+  }).join();
+  IClassFactory* found = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_DOMDocument60, CLSCTX_ALL, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&found)),
+            S_OK);
+  EXPECT_EQ(found, static_cast<IClassFactory*>(counting));
+  found->Release();
+  EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+  EXPECT_EQ(CoRevokeClassObject(cookie), CO_E_OBJNOTREG);
+  EXPECT_EQ(CreateDocument(), S_OK);
+  EXPECT_EQ(counting->created, 2);
+  EXPECT_EQ(counting->refs(), 1u);
+  counting->Release();
+  builtIn->Release();
+  live.ExpectUnchanged();
+}
+
+TEST(CoRegisterClassObject, RefusesWhatCannotServe) {
+  qo_test::ComScope com;
+  auto* notAFactory = new qo_test::FakeObject(false);
+  DWORD cookie = 7;
+  EXPECT_EQ(CoRegisterClassObject(CLSID_DOMDocument60, notAFactory, CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie),
+            E_NOINTERFACE);
+  EXPECT_EQ(cookie, 0u);
+  EXPECT_EQ(CoRegisterClassObject(CLSID_DOMDocument60, notAFactory, CLSCTX_LOCAL_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie),
+            E_INVALIDARG);
+  notAFactory->Release();
+  IUnknown* object = nullptr;
+  EXPECT_EQ(CoGetClassObject(kUnknownClass, CLSCTX_ALL, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&object)),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+}
+
 TEST(ErrorInfo, IsPerThreadAndHandedOverOnce) {
   ICreateErrorInfo* create = nullptr;
   ASSERT_EQ(CreateErrorInfo(&create), S_OK);

@@ -1,6 +1,8 @@
-// Running out of memory anywhere in a run of ptpc: the tool must neither
-// end through std::terminate nor report success over a wrong output, and a
-// file that fails must not take the others with it.
+// Running out of memory anywhere in a run of ptpc, in the tool or in the
+// library: each run ends with the whole right output, or in trouble (status
+// 2, one line naming the file) with no part of that file's output written;
+// never a success over a wrong record, never std::terminate, never a cut
+// line, and a file that fails does not take the others with it.
 #include <qo_alloc_fail.h>
 
 #include <climits>
@@ -13,46 +15,25 @@
 
 #include <gtest/gtest.h>
 
-#include "output.h"
+#include "ptpc_in_process.h"
 #include "qo_test_files.h"
-#include "tool.h"
 
 namespace {
 
 using qo_test::Example;
 using qo_test::TestData;
 
-struct Run {
-  int status;
-  std::string out;
-  std::string err;
-  unsigned long allocations;
-};
-
-std::string Contents(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
+using qo_test::Run;
 
 // Runs the tool in this process with the nth allocation failing once.
-Run RunFailingAt(std::vector<std::string> arguments, unsigned long nth) {
-  arguments.insert(arguments.begin(), "ptpc");
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  std::FILE* outFile = std::tmpfile();
-  std::FILE* errFile = std::tmpfile();
-  auto out = std::make_unique<ptpc::Output>(fileno(outFile));
-  QoAllocFailArm(nth, false);
-  int status = ptpc::RunTool(static_cast<int>(argv.size()), argv.data(), *out, errFile);
-  status = ptpc::Finish(*out, status, errFile);
-  unsigned long allocations = QoAllocFailCalls();
-  QoAllocFailDisarm();
-  return {status, Contents(outFile), Contents(errFile), allocations};
+Run RunFailingAt(const std::vector<std::string>& arguments, unsigned long nth) {
+  return qo_test::RunInProcess(
+      arguments, [nth] { QoAllocFailArm(nth, false); },
+      [] {
+        unsigned long calls = QoAllocFailCalls();
+        QoAllocFailDisarm();
+        return calls;
+      });
 }
 
 // What the run printed for each file: its line, or its "== FILE" block in
@@ -68,14 +49,6 @@ std::vector<std::string> Units(const std::string& out) {
   return units;
 }
 
-// Units differing from the clean run's, when both have as many; the files
-// are in the same order whatever failed.
-std::size_t Differing(const std::vector<std::string>& units, const std::vector<std::string>& clean) {
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) differing += units[i] != clean[i];
-  return differing;
-}
-
 bool OneMissing(const std::vector<std::string>& units, const std::vector<std::string>& clean) {
   for (std::size_t k = 0; k < clean.size(); ++k) {
     std::vector<std::string> without = clean;
@@ -83,6 +56,21 @@ bool OneMissing(const std::vector<std::string>& units, const std::vector<std::st
     if (without == units) return true;
   }
   return false;
+}
+
+// The units equal the clean run's but one, which is the file's error line.
+bool OneErrorLine(const std::vector<std::string>& units, const std::vector<std::string>& clean) {
+  if (units.size() != clean.size()) return false;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == clean[i]) continue;
+    ++differing;
+    const std::string tail = ",\"error\":\"out of memory\"}\n";
+    bool errorLine = units[i].rfind("{\"file\":", 0) == 0 && units[i].size() > tail.size() &&
+                     units[i].compare(units[i].size() - tail.size(), tail.size(), tail) == 0;
+    if (!errorLine) return false;
+  }
+  return differing == 1;
 }
 
 // The lines of `err` that `clean` does not have, each as often as it has
@@ -120,51 +108,35 @@ bool NamesAFile(const std::string& line, const View& view) {
   return false;
 }
 
-// What one failed allocation may do to a run, against the clean run: say so
-// in one line that names the file it hit and end with status 1, keeping
-// the damage to that file; or, before any file was worked on, say so in
-// one line and end with status 1.
+// What one failed allocation may do to a run, against the clean run: none
+// of it, or trouble that one line names: the file it hit, whose output is
+// left out (or, in JSON lines, is its error line) while the other files'
+// is exactly as without failures; or, before any file was worked on, the
+// whole run.
 void CheckRun(const View& view, const Run& clean, const Run& run) {
-  EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
-  std::vector<std::string> cleanUnits = Units(clean.out);
-  std::vector<std::string> units = Units(run.out);
+  if (run.status == clean.status && run.out == clean.out && run.err == clean.err) return;
+  EXPECT_EQ(run.status, 2) << "not trouble, and not the right output:\n" << run.out << run.err;
   std::vector<std::string> added = NewLines(run.err, clean.err);
-  ASSERT_LE(added.size(), 1u) << run.err;
-  if (!added.empty() && added[0] == "ptpc: out of memory") {
+  ASSERT_EQ(added.size(), 1u) << run.err;
+  if (added[0] == "ptpc: out of memory") {
     EXPECT_EQ(run.out, "") << "a failure outside the files after a file was worked on";
     EXPECT_EQ(run.err, "ptpc: out of memory\n");
-    EXPECT_EQ(run.status, 1);
     return;
   }
-  if (!added.empty()) {
-    EXPECT_TRUE(NamesAFile(added[0], view)) << added[0];
-    EXPECT_EQ(added[0].substr(added[0].size() - 15), ": out of memory") << added[0];
-    EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(NamesAFile(added[0], view)) << added[0];
+  EXPECT_EQ(added[0].substr(added[0].size() - 15), ": out of memory") << added[0];
+  std::vector<std::string> units = Units(run.out);
+  std::vector<std::string> cleanUnits = Units(clean.out);
+  if (view.linePerFile) {
+    EXPECT_TRUE(OneErrorLine(units, cleanUnits)) << run.out;
   } else {
-    EXPECT_EQ(run.status, view.cleanStatus);
-  }
-  if (units.size() == cleanUnits.size()) {
-    EXPECT_LE(Differing(units, cleanUnits), 1u) << run.out;
-    for (const auto& unit : units) {
-      bool cut = view.linePerFile && unit.compare(unit.size() - 2, 2, "}\n") != 0;
-      if (cut) {
-        EXPECT_FALSE(added.empty()) << "a record cut short without a word";
-      }
-    }
-  } else {
-    EXPECT_FALSE(view.linePerFile) << run.out;
-    EXPECT_TRUE(OneMissing(units, cleanUnits)) << run.out;
-    EXPECT_FALSE(added.empty()) << "a file left out without a word";
+    // A file that -q keeps quiet has nothing to leave out.
+    EXPECT_TRUE(OneMissing(units, cleanUnits) || units == cleanUnits) << run.out;
   }
 }
 
-// Every allocation of a run fails once in turn. The tool must come back,
-// end every line it began, and keep the damage to the file it was working
-// on: the other files print exactly what they print without failures. With
-// file names in JSON, every file keeps its line.
-//
-// A record may silently become the library's defaults: the library does not
-// report a DOM it could not create, and that is no business of the tool.
+// Every allocation of a run fails once in turn, the library's included
+// (those it absorbs and answers with less than the document holds too).
 void SweepAllocations(const View& view) {
   SCOPED_TRACE(view.label);
   Run clean = RunFailingAt(view.arguments, ULONG_MAX);
@@ -200,44 +172,46 @@ TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
       {"check -q", {"check", "-q", broken, caps, ticket}, 3, 1, false},
       {"features text", {"features", broken, caps}, 2, 1, false},
       {"features json", {"features", "--format", "json", caps, caps}, 2, 0, true},
+      {"features json, one not loading", {"features", "--format", "json", broken, caps}, 2, 1, true},
+      {"features text -H", {"features", "-H", caps}, 1, 0, false},
   };
   for (const View& view : views) SweepAllocations(view);
 }
 
 // diff and validate answer with their status, so running out of memory is
-// trouble (2) in one line, never an answer; a finding or a difference may
-// still come from the library's defaults or an element it had to leave out
-// (see above), or from a parser that could not be created. Every line begun
-// is ended.
-TEST(PtpcOutOfMemory, DiffAndValidateEndInTroubleOrAnAnswer) {
+// trouble (2) in one line, never an answer, and nothing of the answer is
+// written.
+TEST(PtpcOutOfMemory, DiffAndValidateEndInTroubleOrTheAnswer) {
   std::string ticket = TestData("ticket-collate-duplex.xml");
   std::string other = TestData("ticket-copies.xml");
   std::string caps = TestData("caps-passcode-parameter.xml");
   std::string media = TestData("caps-media-sizes.xml");
-  const std::vector<std::string> runs[] = {
-      {"diff", "ticket", ticket, other},
-      {"diff", "--format", "json", "caps", caps, media},
-      {"validate", ticket, media},
-      {"validate", "--format", "json", other, caps},
+  std::string broken = TestData("not-well-formed.xml");
+  struct Answer {
+    std::vector<std::string> arguments;
+    int cleanStatus;
   };
-  for (const auto& arguments : runs) {
-    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+  const Answer runs[] = {
+      {{"diff", "ticket", ticket, other}, 1},
+      {{"diff", "--format", "json", "caps", caps, media}, 1},
+      {{"diff", "ticket", ticket, broken}, 2},
+      {{"validate", ticket, media}, 1},
+      {{"validate", "--format", "json", other, caps}, 1},
+      {{"validate", "--format", "json", broken, caps}, 1},
+  };
+  for (const auto& [arguments, cleanStatus] : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments.back());
     auto clean = RunFailingAt(arguments, ULONG_MAX);
-    ASSERT_EQ(clean.status, 1) << clean.err;
+    ASSERT_EQ(clean.status, cleanStatus) << clean.err;
     for (unsigned long nth = 1; nth <= clean.allocations; ++nth) {
       SCOPED_TRACE("allocation " + std::to_string(nth));
       auto run = RunFailingAt(arguments, nth);
-      EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
+      if (run.status == clean.status && run.out == clean.out && run.err == clean.err) continue;
+      EXPECT_EQ(run.status, 2) << run.out << run.err;
+      EXPECT_EQ(run.out, "");
       std::vector<std::string> added = NewLines(run.err, clean.err);
-      ASSERT_LE(added.size(), 1u) << run.err;
-      bool outOfMemory = !added.empty() && added[0].find("out of memory") != std::string::npos;
-      if (outOfMemory) {
-        EXPECT_EQ(run.status, 2) << added[0];
-      }
-      if (run.status == 2) {
-        EXPECT_EQ(added.size(), 1u) << "trouble without a word";
-      }
-      EXPECT_LE(run.status, 2) << run.err;
+      ASSERT_EQ(added.size(), 1u) << run.err;
+      EXPECT_NE(added[0].find("out of memory"), std::string::npos) << added[0];
       if (testing::Test::HasFailure()) return;
     }
   }

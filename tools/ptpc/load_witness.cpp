@@ -1,0 +1,138 @@
+#include "load_witness.h"
+
+#include <comdef.h>
+#include <msxml6.h>
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+namespace ptpc {
+namespace {
+
+#ifdef _WIN32
+// The system's DOM is not the project's: the tool loads each document once
+// more itself, as a check that the library's load must agree with.
+constexpr bool kOwnLoad = true;
+#else
+constexpr bool kOwnLoad = false;
+#endif
+
+_COM_SMARTPTR_TYPEDEF(IClassFactory, IID_IClassFactory);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
+
+// Creates documents through the platform's own class object and keeps the
+// last one, which holds the parse error of the library's load after the
+// library let it go.
+class WitnessClassObject final : public IClassFactory {
+ public:
+  explicit WitnessClassObject(IClassFactoryPtr inner) : inner_(std::move(inner)) {}
+  WitnessClassObject(const WitnessClassObject&) = delete;
+  WitnessClassObject& operator=(const WitnessClassObject&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
+    *object = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    HRESULT hr = inner_->CreateInstance(outer, riid, object);
+    ++created_;
+    lastResult_ = hr;
+    document_ = nullptr;
+    // Whatever the object is asked for later, the witness asks it nothing
+    // now, so as not to take a failure meant for the library.
+    if (SUCCEEDED(hr)) document_ = static_cast<IUnknown*>(*object);
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+  void Forget() noexcept {
+    created_ = 0;
+    lastResult_ = S_OK;
+    document_ = nullptr;
+  }
+
+  std::optional<LoadFailure> Verdict() {
+    IUnknownPtr object = std::exchange(document_, nullptr);
+    if (created_ == 0 && lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
+    if (created_ != 1) throw Trouble(created_ == 0 ? "the library made no XML document"
+                                                   : "the library made more than one XML document");
+    if (lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
+    IXMLDOMDocument2Ptr document(object.GetInterfacePtr());
+    if (!document) throw Trouble("the library's XML document could not be had");
+    return VerdictOfLoad(document);
+  }
+
+ private:
+  ~WitnessClassObject() = default;
+
+  IClassFactoryPtr inner_;
+  IUnknownPtr document_;
+  unsigned created_ = 0;
+  HRESULT lastResult_ = S_OK;
+  std::atomic<ULONG> refs_{1};
+};
+
+// The tool reads one document at a time, on one thread.
+WitnessClassObject* witness = nullptr;
+DWORD cookie = 0;
+
+IClassFactoryPtr PlatformClassObject() {
+  IClassFactory* inner = nullptr;
+  HRESULT hr = CoGetClassObject(CLSID_DOMDocument60, CLSCTX_INPROC_SERVER, nullptr,
+                                IID_IClassFactory, reinterpret_cast<void**>(&inner));
+  if (FAILED(hr)) _com_issue_error(hr);
+  IClassFactoryPtr held;
+  held.Attach(inner);
+  return held;
+}
+
+bool SameVerdict(const std::optional<LoadFailure>& x, const std::optional<LoadFailure>& y) {
+  if (!x || !y) return !x && !y;
+  return x->line == y->line && x->column == y->column && x->reason == y->reason;
+}
+
+}  // namespace
+
+LoadWitness::LoadWitness() {
+  IClassFactoryPtr object;
+  object.Attach(new WitnessClassObject(PlatformClassObject()));
+  HRESULT hr = CoRegisterClassObject(CLSID_DOMDocument60, object, CLSCTX_INPROC_SERVER,
+                                     REGCLS_MULTIPLEUSE, &cookie);
+  if (FAILED(hr)) _com_issue_error(hr);
+  witness = static_cast<WitnessClassObject*>(object.GetInterfacePtr());
+}
+
+LoadWitness::~LoadWitness() {
+  witness = nullptr;
+  CoRevokeClassObject(cookie);
+}
+
+std::optional<LoadFailure> BeginRead(IStream* stream) {
+  if (witness == nullptr) throw Trouble("the library's loads are not seen");
+  std::optional<LoadFailure> checked = kOwnLoad ? CheckLoads(stream) : std::nullopt;
+  witness->Forget();
+  return checked;
+}
+
+std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked) {
+  if (witness == nullptr) throw Trouble("the library's loads are not seen");
+  std::optional<LoadFailure> seen = witness->Verdict();
+  if (kOwnLoad && !SameVerdict(checked, seen)) {
+    throw Trouble("the tool's own load and the library's disagree");
+  }
+  return seen;
+}
+
+}  // namespace ptpc
