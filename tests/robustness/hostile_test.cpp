@@ -159,6 +159,40 @@ std::string HalfWayRead() {
   return Ticket(kFeature + Repeat("<psf:Property name=\"filler\"/>", 20000));
 }
 
+// Distinct names of 8,000 bytes each, `count` of them, starting with
+// `first`: libxml2 keeps a thread's names between documents, and by its own
+// bound held 10 MB of them at most.
+std::string LongNames(char first, int count) {
+  std::string names;
+  for (int i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    names += "<" + std::string(1, first) + number + std::string(8000 - number.size() - 1, 'x') + "/>";
+  }
+  return names;
+}
+// A ticket that one more such name would have broken.
+std::string TicketWithALongName() { return Ticket(LongNames('m', 1) + kFeature); }
+std::string TicketOf9MBOfNames() { return Ticket(LongNames('m', 1220) + kFeature); }
+std::string TicketOf11MBOfNames() { return Ticket(LongNames('m', 1400) + kFeature); }
+
+// Reads a ticket on the thread that then reads the row's document; it
+// loads, and leaves libxml2's dictionary with as many bytes of names.
+bool ReadFirst(int names) {
+  std::string bytes = Ticket(LongNames('n', names));
+  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+  if (stream == nullptr) return false;
+  bool read = true;
+  try {
+    delete getPrintTicket(stream);
+  } catch (...) {
+    read = false;
+  }
+  stream->Release();
+  return read;
+}
+bool ReadNearlyElevenMBOfNames() { return ReadFirst(1359); }
+bool Read9MBOfNames() { return ReadFirst(1220); }
+
 bool RaiseDepth() { return qo_robust::RaiseLibxmlMaxDepth(); }
 bool LowerDepth() { return qo_robust::LowerLibxmlMaxDepth(); }
 
@@ -201,6 +235,15 @@ const HostileCase kCases[] = {
      Expected{1, 0, 0, WSTR("psk:PageOrientation")}},
     {"read_fails_half_way", &HalfWayRead, kDefaults, Through::FailingRead},
     {"read_throws_half_way", &HalfWayRead, kDefaults, Through::ThrowingRead},
+    // What came before on the thread changes nothing: each of these read
+    // alone gives the same record.
+    {"ticket_after_10_9MB_of_long_names", &TicketWithALongName,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160,
+     &ReadNearlyElevenMBOfNames},
+    {"names_9_8MB_after_another_9_8MB", &TicketOf9MBOfNames,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160, &Read9MBOfNames},
+    {"names_11MB_in_one_document", &TicketOf11MBOfNames,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};

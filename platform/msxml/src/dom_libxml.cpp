@@ -68,8 +68,11 @@ using ErrorArg = xmlErrorPtr;
 #endif
 
 // A context goes back to its thread only while its dictionary, which a
-// reset keeps, holds fewer names than this.
+// reset keeps, holds fewer names and name bytes than these. They bound the
+// memory that a thread keeps; what a document reads never depends on them,
+// since a dictionary has no limit of its own (see Create).
 constexpr int kMostKeptNames = 4096;
+constexpr std::size_t kMostKeptNameBytes = 256 * 1024;
 
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOENT;
 
@@ -224,6 +227,11 @@ bool Create(Context& context, Parser::Input input) {
   context.freshCharset = context.parser->charset;
   // The options stay with the context through its resets.
   xmlCtxtUseOptions(context.parser, kOptions | (input == Parser::Input::Utf16Text ? XML_PARSE_IGNORE_ENC : 0));
+  // libxml2 bounds a dictionary's bytes, which a reset keeps: with its
+  // bound, whether a name can be added would depend on the names of the
+  // documents that the context read before. A document's names are made of
+  // its own bytes, so without the bound they stay within its size.
+  xmlDictSetLimit(context.parser->dict, 0);
   return true;
 }
 
@@ -283,6 +291,7 @@ void Restore(const Context& context) {
 
 bool Keepable(const Context& context) {
   return xmlDictSize(context.parser->dict) < kMostKeptNames &&
+         xmlDictGetUsage(context.parser->dict) < kMostKeptNameBytes &&
          xmlCtxtResetPush(context.parser, nullptr, 0, nullptr, nullptr) == 0;
 }
 
