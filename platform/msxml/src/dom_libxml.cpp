@@ -76,9 +76,46 @@ constexpr std::size_t kMostKeptNameBytes = 256 * 1024;
 
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOENT;
 
+// libxml2 reports a failed allocation as whatever it was doing, or not at
+// all, so its allocator is wrapped to count the failures of each thread.
+// Trivially destructible, so that counting registers nothing at a thread's
+// start, and in the initial-exec model, so that it costs no lookup.
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long failedAllocations = 0;
+
+// The allocator that was libxml2's when the DOM first parsed: libxml2's
+// own, or a host's, to which every call goes on.
+struct Allocator {
+  xmlFreeFunc free = nullptr;
+  xmlMallocFunc malloc = nullptr;
+  xmlMallocFunc mallocAtomic = nullptr;
+  xmlReallocFunc realloc = nullptr;
+  xmlStrdupFunc strdup = nullptr;
+};
+Allocator next;
+
+// A null answer to a request for nothing is no failure.
+template <class Block>
+Block* Noted(Block* block, bool asked) {
+  if (block == nullptr && asked) ++failedAllocations;
+  return block;
+}
+void Free(void* block) { next.free(block); }
+void* Malloc(std::size_t size) { return Noted(next.malloc(size), size != 0); }
+void* MallocAtomic(std::size_t size) { return Noted(next.mallocAtomic(size), size != 0); }
+void* Realloc(void* block, std::size_t size) { return Noted(next.realloc(block, size), size != 0); }
+char* Strdup(const char* text) { return Noted(next.strdup(text), text != nullptr); }
+
+void WrapAllocator() {
+  if (xmlGcMemGet(&next.free, &next.malloc, &next.mallocAtomic, &next.realloc, &next.strdup) != 0) return;
+  xmlGcMemSetup(Free, Malloc, MallocAtomic, Realloc, Strdup);
+}
+
 void Init() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    WrapAllocator();
+  });
 }
 
 const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
@@ -90,6 +127,7 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 struct Context {
   xmlParserCtxtPtr parser = nullptr;
   Events* events = nullptr;
+  unsigned long failedBefore = 0;  // the thread's failed allocations when the parse began
   int freshCharset = 0;  // as libxml2 creates it, which a reset changes
   xmlGenericErrorFunc generic = nullptr;
   void* genericContext = nullptr;
@@ -184,7 +222,9 @@ bool IsWarning(const xmlError& error) {
 void OnError(void* context, ErrorArg error) {
   if (error == nullptr || IsWarning(*error)) return;
   Fault fault;
-  fault.code = error->code;
+  // Whatever libxml2 calls the error, it came of an allocation that failed.
+  bool starved = failedAllocations != static_cast<Context*>(context)->failedBefore;
+  fault.code = starved ? XML_ERR_NO_MEMORY : error->code;
   fault.message = error->message == nullptr ? "" : error->message;
   fault.str1 = error->str1;
   fault.str2 = error->str2;
@@ -299,6 +339,7 @@ bool Keepable(const Context& context) {
 
 Parser::Parser(Events& events, Input input) {
   Init();
+  unsigned long failedBefore = failedAllocations;
   std::size_t index = IndexOf(input);
   kept_ = ThreadKept();
   // A parse that a host's Read starts inside another gets a context of its
@@ -311,6 +352,7 @@ Parser::Parser(Events& events, Input input) {
     kept_->busy[index] = true;
   }
   if (context_ == nullptr) return;
+  context_->failedBefore = failedBefore;
   if (context_->parser == nullptr && !Create(*context_, input)) {
     if (owned_) {
       delete context_;
@@ -342,6 +384,8 @@ Parser::~Parser() {
   Restore(*context_);
   kept_->busy[inputIndex_] = false;
 }
+
+bool Parser::Starved() const { return failedAllocations != context_->failedBefore; }
 
 void Parser::AssumeUtf8() { context_->parser->charset = XML_CHAR_ENCODING_UTF8; }
 
