@@ -11,6 +11,8 @@
 #include <mutex>
 #include <new>
 
+#include <qo_thread_key.h>
+
 namespace qo::dom::libxml {
 
 // The numbers of Code and the bounds are libxml2's.
@@ -287,25 +289,19 @@ void Prepare(Context& context) {
   parser->recovery = 0;
 }
 
-// Freed when the thread ends; a load after that, from a destructor that
-// runs later, gets a context of its own.
-thread_local Kept* kept = nullptr;
-thread_local bool keptGone = false;
+// Freed when the thread ends. A load after that, from a destructor that
+// runs later, keeps a new one, which the key frees in its next round.
+void FreeKept(void* kept) { delete static_cast<Kept*>(kept); }
+const ThreadKey keptKey(FreeKept);
 
-struct KeptOwner {
-  ~KeptOwner() {
-    delete kept;
-    kept = nullptr;
-    keptGone = true;
-  }
-};
-
-thread_local KeptOwner keptOwner;
-
+// Null when the thread can keep no contexts: each parse then has its own.
 Kept* ThreadKept() {
-  if (kept == nullptr && !keptGone) {
-    static_cast<void>(&keptOwner);  // its destructor is registered on first use
-    kept = new (std::nothrow) Kept();
+  auto* kept = static_cast<Kept*>(keptKey.Get());
+  if (kept != nullptr) return kept;
+  kept = new (std::nothrow) Kept();
+  if (kept != nullptr && !keptKey.Set(kept)) {
+    delete kept;
+    return nullptr;
   }
   return kept;
 }
