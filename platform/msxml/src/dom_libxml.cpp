@@ -4,6 +4,7 @@
 #include <libxml/dict.h>
 #include <libxml/encoding.h>
 #include <libxml/globals.h>
+#include <libxml/threads.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -294,10 +295,20 @@ void Prepare(Context& context) {
 void FreeKept(void* kept) { delete static_cast<Kept*>(kept); }
 const ThreadKey keptKey(FreeKept);
 
+// libxml2 makes a thread's share of its globals at the thread's first use
+// of one and does not survive failing to: it reports the failure through
+// one of those globals, whose accessor makes the share anew, and the
+// accessor that failed hands on a null share. Asked for the share itself,
+// libxml2 answers null and has it made by then, or knows no threads.
+void MakeLibxmlThreadShare() {
+  if (xmlGetGlobalState() == nullptr) xmlGetGlobalState();
+}
+
 // Null when the thread can keep no contexts: each parse then has its own.
 Kept* ThreadKept() {
   auto* kept = static_cast<Kept*>(keptKey.Get());
   if (kept != nullptr) return kept;
+  MakeLibxmlThreadShare();
   kept = new (std::nothrow) Kept();
   if (kept != nullptr && !keptKey.Set(kept)) {
     delete kept;
@@ -349,7 +360,10 @@ Parser::Parser(Events& events, Input input) {
   }
   if (context_ == nullptr) return;
   context_->failedBefore = failedBefore;
+  // libxml2 reports a context that it cannot make to the thread's handlers.
+  Silence(*context_);
   if (context_->parser == nullptr && !Create(*context_, input)) {
+    Restore(*context_);
     if (owned_) {
       delete context_;
     } else {
@@ -361,7 +375,6 @@ Parser::Parser(Events& events, Input input) {
   inputIndex_ = index;
   Prepare(*context_);
   context_->events = &events;
-  Silence(*context_);
 }
 
 // The error handlers are put back once the context is reset or freed.
