@@ -1,7 +1,8 @@
 // Hostile documents that a parser must refuse, or read, quickly: entities,
 // nesting, broken encodings, stray NULs, a stream that breaks off, start
 // tags that libxml2 would take quadratic time over, a host that changed
-// libxml2's depth limit. Each row gives the record it must yield (defaults
+// libxml2's depth limit, a document read after another on the same thread.
+// Each row gives the record it must yield (defaults
 // when the document must not load) and bounds on the time of the read and
 // the memory of the process that runs it: a refusal within 100 ms per MB;
 // the large documents are in slow/.
