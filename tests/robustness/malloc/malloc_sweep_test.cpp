@@ -6,12 +6,17 @@
 // only where the library's rules say so a failure costs more quietly: the
 // document's creation yields the defaults, and an access operation inside
 // a reader leaves elements out. The process never ends, and once the
-// thread has ended nothing of the read is left allocated.
+// thread has ended nothing of the read is left allocated. A host's own
+// allocator for libxml2 serves it through the DOM, and what it refuses
+// is out of memory too.
 #include <QoPTPCParser.h>
 #include <libxml/threads.h>
+#include <libxml/xmlmemory.h>
 #include <qo_failpoint.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,6 +34,21 @@ namespace {
 using qo_robust::Entry;
 
 const bool reuseStopped = (QoStopMemoryReuse(), true);
+
+// A host's own allocator for libxml2, installed before the library's first
+// load, as libxml2 asks; armed on a thread, its nth allocation there fails.
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long hostFailsAt = 0;
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long hostCalls = 0;
+
+bool HostRefuses() { return hostFailsAt != 0 && ++hostCalls == hostFailsAt; }
+void* HostMalloc(std::size_t size) { return HostRefuses() ? nullptr : std::malloc(size); }
+void* HostRealloc(void* block, std::size_t size) { return HostRefuses() ? nullptr : std::realloc(block, size); }
+char* HostStrdup(const char* text) {
+  std::size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(HostMalloc(size));
+  return copy == nullptr ? nullptr : static_cast<char*>(std::memcpy(copy, text, size));
+}
+const bool hostAllocator = xmlGcMemSetup(std::free, HostMalloc, HostMalloc, HostRealloc, HostStrdup) == 0;
 
 // How far a read came, told by the calls it made: those of the failpoints
 // below, armed never to fire.
@@ -226,5 +246,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Document{"ticket", Entry::Ticket, &qo_robust::FullTicket},
                       Document{"capabilities", Entry::Capabilities, &qo_robust::FullCapabilities}),
     qo_test::ByLabel());
+
+// The DOM passes libxml2's allocations on to the host's allocator, and an
+// allocation that the host refuses fails the load as out of memory,
+// whatever libxml2 makes of it.
+TEST(HostAllocator, ServesLibxml2AndWhatItRefusesIsOutOfMemory) {
+  ASSERT_TRUE(hostAllocator);
+  qo_test::ComScope com;
+  const std::string bytes = qo_robust::FullTicket();
+  const std::string full = qo_robust::ReadDump(Entry::Ticket, bytes);
+  IStreamPtr stream = qo_test::StreamOf(bytes);
+  unsigned long n = 1;
+  for (; n <= kMaxAllocations; ++n) {
+    SCOPED_TRACE(testing::Message() << "libxml2's allocation " << n);
+    std::string got;
+    HRESULT raised = S_OK;
+    bool refused = false;
+    std::thread([&] {
+      qo_test::ComScope threadCom;
+      hostFailsAt = n;
+      hostCalls = 0;
+      try {
+        got = qo_robust::ReadDump(Entry::Ticket, stream);
+      } catch (const _com_error& error) {
+        raised = error.Error();
+      }
+      refused = hostCalls >= n;
+      hostFailsAt = 0;
+    }).join();
+    if (!refused) {
+      EXPECT_EQ(got, full);
+      break;
+    }
+    if (raised != S_OK) {
+      EXPECT_EQ(raised, E_OUTOFMEMORY) << std::hex << raised;
+    } else {
+      EXPECT_EQ(got, full) << "a refused allocation was taken for success";
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(n, 10u) << "libxml2 allocates through the host's allocator";
+}
 
 }  // namespace
