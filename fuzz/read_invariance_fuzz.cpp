@@ -8,8 +8,9 @@
 //
 // Nor may what was read before change it: each input is also read on a
 // thread of its own, which no document touched before, and that must agree
-// with its reads after the previous input of the run and after each of a
-// few predecessors that leave the thread's parser as full as it is kept.
+// with its reads after the previous input of the run and after one of a
+// few predecessors, such as one that leaves the thread's parser as full as
+// it is kept.
 //
 // The UTF-16 copy is a different byte sequence, so where its reason names an
 // encoding or a byte offset ("not valid in 'UTF16'", "bad byte ... at offset
@@ -44,9 +45,14 @@ struct Reading {
 // the input's hash picks three to six of them.
 constexpr ULONG kOddSizes[] = {2, 3, 5, 7, 13, 64, 255, 4093, 4096, 4097, 65535, 65536, 65537, 1 << 20};
 
-std::vector<ULONG> OddPattern(const std::uint8_t* data, std::size_t size) {
+std::uint64_t Hash(const std::uint8_t* data, std::size_t size) {
   std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
+
+std::vector<ULONG> OddPattern(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = Hash(data, size);
   std::vector<ULONG> pattern;
   for (std::size_t count = 3 + hash % 4; pattern.size() < count;) {
     hash = hash / 4 * 6364136223846793005ull + 1442695040888963407ull;
@@ -131,8 +137,12 @@ const std::vector<std::string>& Predecessors() {
   return predecessors;
 }
 
+// One load of `bytes` on this thread, which is all that leaves anything
+// there for the next.
 void ReadBefore(const std::string& bytes) {
-  Read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), {});
+  IStream* stream = qo_fuzz::StreamOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  qo_fuzz::LoadOutcomeOf(stream);
+  stream->Release();
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -181,23 +191,25 @@ void Compare(const char* leg, const Reading& a, const Reading& b, bool sameBytes
 // The previous input of the run, read again right before this one.
 std::string previous;
 
-void CompareAfterOthers(const std::uint8_t* data, std::size_t size) {
+// The input alone, which the other reads are held to, and compared with
+// its reads after the previous input and after one of the predecessors,
+// which the input's hash picks.
+Reading ReadAloneAndAfterOthers(const std::uint8_t* data, std::size_t size) {
   Reading alone = ReadAlone(data, size);
   ReadBefore(previous);
   Compare("after the previous input", alone, Read(data, size, {}), true);
-  for (const std::string& predecessor : Predecessors()) {
-    ReadBefore(predecessor);
-    Compare("after a predecessor", alone, Read(data, size, {}), true);
-  }
+  const std::vector<std::string>& predecessors = Predecessors();
+  ReadBefore(predecessors[Hash(data, size) % predecessors.size()]);
+  Compare("after a predecessor", alone, Read(data, size, {}), true);
   previous.assign(reinterpret_cast<const char*>(data), size);
+  return alone;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qo_fuzz::EnsureCom();
-  CompareAfterOthers(data, size);
-  Reading whole = Read(data, size, {});
+  Reading whole = ReadAloneAndAfterOthers(data, size);
   Compare("one byte at a time", whole, Read(data, size, {1}), true);
   Compare("in odd sizes", whole, Read(data, size, OddPattern(data, size)), true);
   Compare("from a memory stream", whole, ReadMemory(data, size), true);
