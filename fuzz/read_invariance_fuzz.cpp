@@ -140,9 +140,8 @@ const std::vector<std::string>& Predecessors() {
 // One load of `bytes` on this thread, which is all that leaves anything
 // there for the next.
 void ReadBefore(const std::string& bytes) {
-  IStream* stream = qo_fuzz::StreamOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  IStreamPtr stream(qo_fuzz::StreamOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), false);
   qo_fuzz::LoadOutcomeOf(stream);
-  stream->Release();
 }
 
 std::string Utf8(const std::u16string& text) {

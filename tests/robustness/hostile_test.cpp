@@ -179,17 +179,13 @@ std::string TicketOf11MBOfNames() { return Ticket(LongNames('m', 1400) + kFeatur
 // Reads a ticket on the thread that then reads the row's document; it
 // loads, and leaves libxml2's dictionary with as many bytes of names.
 bool ReadFirst(int names) {
-  std::string bytes = Ticket(LongNames('n', names));
-  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-  if (stream == nullptr) return false;
-  bool read = true;
+  IStreamPtr stream = qo_test::StreamOf(Ticket(LongNames('n', names)));
   try {
-    delete getPrintTicket(stream);
+    std::unique_ptr<PrintTicketData> ticket(getPrintTicket(stream));
+    return ticket != nullptr;
   } catch (...) {
-    read = false;
+    return false;
   }
-  stream->Release();
-  return read;
 }
 bool ReadNearlyElevenMBOfNames() { return ReadFirst(1359); }
 bool Read9MBOfNames() { return ReadFirst(1220); }
