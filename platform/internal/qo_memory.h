@@ -19,7 +19,14 @@
 //
 // kReuseFreedMemory turns all of it off at once: under the address
 // sanitizer, whose use-after-free and leak reports a kept block would hide,
-// or when QO_NO_MEMORY_REUSE is defined.
+// or when QO_NO_MEMORY_REUSE is defined. QoStopMemoryReuse (qo_failpoint.h)
+// turns off the per-thread and per-process stores while the process runs,
+// for a test that counts allocations where the system allocator makes them;
+// its check is on the paths that start keeping, not on those that reuse.
+//
+// A thread's end is learnt through a POSIX key (ThreadBlocks), not a
+// thread_local destructor, whose registration allocates and ends the
+// process when it cannot.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +46,16 @@ inline constexpr bool kReuseFreedMemory = false;
 #else
 inline constexpr bool kReuseFreedMemory = true;
 #endif
+
+// Has the blocks that a thread keeps freed when it ends, and says whether
+// blocks are kept at all.
+struct ThreadBlocks {
+  // Notes that the calling thread keeps blocks; false when they are not to
+  // be kept.
+  static bool Enlist();
+  // The thread's end: every cache frees its blocks.
+  static void Drain(void*);
+};
 
 // Freed blocks of up to kClasses * kGranule bytes, kept per thread for the
 // next allocation of their size class. Pool::Release(block) frees a block
@@ -86,22 +103,19 @@ class BlockCache {
     unsigned count[kClasses];
     Phase phase;
   };
-  // Frees the thread's blocks when the thread ends.
-  struct Owner {
-    Owner() { state_.phase = Phase::kKeeping; }
-    Owner(const Owner&) = delete;
-    Owner& operator=(const Owner&) = delete;
-    ~Owner() {
-      state_.phase = Phase::kEnded;
-      for (std::size_t sizeClass = 0; sizeClass < kClasses; ++sizeClass) {
-        while (Kept* block = state_.first[sizeClass]) {
-          state_.first[sizeClass] = block->next;
-          Pool::Release(block);
-        }
-        state_.count[sizeClass] = 0;
+  // Frees the thread's blocks, when the thread ends; later blocks are not
+  // kept.
+  static void Drain() {
+    state_.phase = Phase::kEnded;
+    for (std::size_t sizeClass = 0; sizeClass < kClasses; ++sizeClass) {
+      while (Kept* block = state_.first[sizeClass]) {
+        state_.first[sizeClass] = block->next;
+        Pool::Release(block);
       }
+      state_.count[sizeClass] = 0;
     }
-  };
+  }
+  friend struct ThreadBlocks;
 
   static std::size_t ClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGranule; }
 
@@ -118,10 +132,11 @@ class BlockCache {
     Push(block, sizeClass);
   }
 
-  // The thread's first kept block; false once the thread is ending.
+  // The thread's first kept block; false once the thread is ending, or
+  // when its end could not be told to free the blocks.
   __attribute__((noinline)) static bool Start() {
-    if (state_.phase == Phase::kEnded) return false;
-    static thread_local Owner owner;
+    if (state_.phase == Phase::kEnded || !ThreadBlocks::Enlist()) return false;
+    state_.phase = Phase::kKeeping;
     return true;
   }
 

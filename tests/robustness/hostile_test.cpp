@@ -1,7 +1,8 @@
 // Hostile documents that a parser must refuse, or read, quickly: entities,
 // nesting, broken encodings, stray NULs, a stream that breaks off, start
 // tags that libxml2 would take quadratic time over, a host that changed
-// libxml2's depth limit. Each row gives the record it must yield (defaults
+// libxml2's depth limit, a document read after another on the same thread.
+// Each row gives the record it must yield (defaults
 // when the document must not load) and bounds on the time of the read and
 // the memory of the process that runs it: a refusal within 100 ms per MB;
 // the large documents are in slow/.
@@ -159,6 +160,36 @@ std::string HalfWayRead() {
   return Ticket(kFeature + Repeat("<psf:Property name=\"filler\"/>", 20000));
 }
 
+// Distinct names of 8,000 bytes each, `count` of them, starting with
+// `first`: libxml2 keeps a thread's names between documents, and by its own
+// bound held 10 MB of them at most.
+std::string LongNames(char first, int count) {
+  std::string names;
+  for (int i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    names += "<" + std::string(1, first) + number + std::string(8000 - number.size() - 1, 'x') + "/>";
+  }
+  return names;
+}
+// A ticket that one more such name would have broken.
+std::string TicketWithALongName() { return Ticket(LongNames('m', 1) + kFeature); }
+std::string TicketOf9MBOfNames() { return Ticket(LongNames('m', 1220) + kFeature); }
+std::string TicketOf11MBOfNames() { return Ticket(LongNames('m', 1400) + kFeature); }
+
+// Reads a ticket on the thread that then reads the row's document; it
+// loads, and leaves libxml2's dictionary with as many bytes of names.
+bool ReadFirst(int names) {
+  IStreamPtr stream = qo_test::StreamOf(Ticket(LongNames('n', names)));
+  try {
+    std::unique_ptr<PrintTicketData> ticket(getPrintTicket(stream));
+    return ticket != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+bool ReadNearlyElevenMBOfNames() { return ReadFirst(1359); }
+bool Read9MBOfNames() { return ReadFirst(1220); }
+
 bool RaiseDepth() { return qo_robust::RaiseLibxmlMaxDepth(); }
 bool LowerDepth() { return qo_robust::LowerLibxmlMaxDepth(); }
 
@@ -201,6 +232,15 @@ const HostileCase kCases[] = {
      Expected{1, 0, 0, WSTR("psk:PageOrientation")}},
     {"read_fails_half_way", &HalfWayRead, kDefaults, Through::FailingRead},
     {"read_throws_half_way", &HalfWayRead, kDefaults, Through::ThrowingRead},
+    // What came before on the thread changes nothing: each of these read
+    // alone gives the same record.
+    {"ticket_after_10_9MB_of_long_names", &TicketWithALongName,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160,
+     &ReadNearlyElevenMBOfNames},
+    {"names_9_8MB_after_another_9_8MB", &TicketOf9MBOfNames,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160, &Read9MBOfNames},
+    {"names_11MB_in_one_document", &TicketOf11MBOfNames,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}, Through::Memory, 0.2, 160},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};

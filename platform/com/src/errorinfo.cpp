@@ -2,6 +2,7 @@
 // holds the calling thread's current one.
 #include <oleauto.h>
 #include <qo_com_object.h>
+#include <qo_thread_key.h>
 
 #include <string>
 
@@ -72,17 +73,10 @@ class ErrorInfo final : public IErrorInfo, public ICreateErrorInfo, public qo::C
   DWORD helpContext_ = 0;
 };
 
-// Releases what the thread still holds when it ends.
-struct ThreadErrorInfo {
-  IErrorInfo* info = nullptr;
-  ThreadErrorInfo() = default;
-  ThreadErrorInfo(const ThreadErrorInfo&) = delete;
-  ThreadErrorInfo& operator=(const ThreadErrorInfo&) = delete;
-  ~ThreadErrorInfo() {
-    if (info != nullptr) info->Release();
-  }
-};
-thread_local ThreadErrorInfo current;
+// The thread's error information; what it still holds when it ends is
+// released.
+void ReleaseInfo(void* info) { static_cast<IErrorInfo*>(info)->Release(); }
+const qo::ThreadKey current(ReleaseInfo);
 
 }  // namespace
 
@@ -93,16 +87,17 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** info) {
 }
 
 HRESULT SetErrorInfo(ULONG /*reserved*/, IErrorInfo* info) {
+  auto* previous = static_cast<IErrorInfo*>(current.Get());
+  if (!current.Set(info)) return E_OUTOFMEMORY;
   if (info != nullptr) info->AddRef();
-  IErrorInfo* previous = current.info;
-  current.info = info;
   if (previous != nullptr) previous->Release();
   return S_OK;
 }
 
 HRESULT GetErrorInfo(ULONG /*reserved*/, IErrorInfo** info) {
   if (info == nullptr) return E_INVALIDARG;
-  *info = current.info;
-  current.info = nullptr;
-  return *info == nullptr ? S_FALSE : S_OK;
+  *info = static_cast<IErrorInfo*>(current.Get());
+  if (*info == nullptr) return S_FALSE;
+  current.Set(nullptr);  // clearing a key's value allocates nothing
+  return S_OK;
 }

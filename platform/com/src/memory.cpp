@@ -1,6 +1,9 @@
 // The process-wide part of the kept memory (see qo_memory.h).
+#include <qo_failpoint.h>
 #include <qo_memory.h>
+#include <qo_thread_key.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +28,13 @@ std::mutex storeMutex;
 Kept* keptBlocks[kBlockSizes] = {};
 unsigned keptCounts[kBlockSizes] = {};
 bool storeClosed = false;
+
+// Set once by a test that counts allocations where they are made.
+std::atomic<bool> reuseStopped{false};
+
+// Set on each thread that keeps blocks, so that its end frees them.
+const ThreadKey keepingThreads(ThreadBlocks::Drain);
+char keeping;
 
 // The store's slot for a block of `bytes`, or kBlockSizes for an odd size.
 std::size_t SlotOf(std::size_t bytes) {
@@ -56,6 +66,16 @@ struct StoreDrain {
 
 void StringPool::Release(void* block) { std::free(block); }
 
+bool ThreadBlocks::Enlist() {
+  if (reuseStopped.load(std::memory_order_relaxed)) return false;
+  return keepingThreads.Get() != nullptr || keepingThreads.Set(&keeping);
+}
+
+void ThreadBlocks::Drain(void*) {
+  ObjectBlocks::Drain();
+  StringBlocks::Drain();
+}
+
 void* ArenaBlocks::Take(std::size_t bytes) {
   std::size_t slot = SlotOf(bytes);
   if (!kReuseFreedMemory || slot == kBlockSizes) return nullptr;
@@ -69,7 +89,7 @@ void* ArenaBlocks::Take(std::size_t bytes) {
 
 bool ArenaBlocks::Keep(void* block, std::size_t bytes) {
   std::size_t slot = SlotOf(bytes);
-  if (!kReuseFreedMemory || slot == kBlockSizes) return false;
+  if (!kReuseFreedMemory || slot == kBlockSizes || reuseStopped.load(std::memory_order_relaxed)) return false;
   std::lock_guard<std::mutex> lock(storeMutex);
   unsigned most = slot + 1 == kBlockSizes ? kMostKeptLargest : 1;
   if (storeClosed || keptCounts[slot] >= most) return false;
@@ -81,3 +101,5 @@ bool ArenaBlocks::Keep(void* block, std::size_t bytes) {
 }
 
 }  // namespace qo
+
+void QoStopMemoryReuse() { qo::reuseStopped.store(true, std::memory_order_relaxed); }

@@ -77,6 +77,12 @@ extern "C" QO_PLATFORM_API const char* QoFailOpName(QoFailOp op);
 extern "C" QO_PLATFORM_API long QoLiveObjects();
 extern "C" QO_PLATFORM_API long QoLiveBstrs();
 
+// From now on the stand-in keeps no freed memory for reuse (see qo_memory.h)
+// in threads that have kept none yet, so that a test sees each allocation
+// and free at the system allocator; for tests only, before their first
+// reads.
+extern "C" QO_PLATFORM_API void QoStopMemoryReuse();
+
 // For the stand-in's own objects.
 extern "C" QO_PLATFORM_API std::atomic<int> qoFailArmedThreads;
 extern "C" QO_PLATFORM_API QoFailResult QoFailEvaluate(QoFailOp op);

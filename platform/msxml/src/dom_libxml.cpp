@@ -4,12 +4,15 @@
 #include <libxml/dict.h>
 #include <libxml/encoding.h>
 #include <libxml/globals.h>
+#include <libxml/threads.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <qo_thread_key.h>
 
 namespace qo::dom::libxml {
 
@@ -68,14 +71,54 @@ using ErrorArg = xmlErrorPtr;
 #endif
 
 // A context goes back to its thread only while its dictionary, which a
-// reset keeps, holds fewer names than this.
+// reset keeps, holds fewer names and name bytes than these. They bound the
+// memory that a thread keeps; what a document reads never depends on them,
+// since a dictionary has no limit of its own (see Create).
 constexpr int kMostKeptNames = 4096;
+constexpr std::size_t kMostKeptNameBytes = 256 * 1024;
 
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOENT;
 
+// libxml2 reports a failed allocation as whatever it was doing, or not at
+// all, so its allocator is wrapped to count the failures of each thread.
+// Trivially destructible, so that counting registers nothing at a thread's
+// start, and in the initial-exec model, so that it costs no lookup.
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long failedAllocations = 0;
+
+// The allocator that was libxml2's when the DOM first parsed: libxml2's
+// own, or a host's, to which every call goes on.
+struct Allocator {
+  xmlFreeFunc free = nullptr;
+  xmlMallocFunc malloc = nullptr;
+  xmlMallocFunc mallocAtomic = nullptr;
+  xmlReallocFunc realloc = nullptr;
+  xmlStrdupFunc strdup = nullptr;
+};
+Allocator next;
+
+// A null answer to a request for nothing is no failure.
+template <class Block>
+Block* Noted(Block* block, bool asked) {
+  if (block == nullptr && asked) ++failedAllocations;
+  return block;
+}
+void Free(void* block) { next.free(block); }
+void* Malloc(std::size_t size) { return Noted(next.malloc(size), size != 0); }
+void* MallocAtomic(std::size_t size) { return Noted(next.mallocAtomic(size), size != 0); }
+void* Realloc(void* block, std::size_t size) { return Noted(next.realloc(block, size), size != 0); }
+char* Strdup(const char* text) { return Noted(next.strdup(text), text != nullptr); }
+
+void WrapAllocator() {
+  if (xmlGcMemGet(&next.free, &next.malloc, &next.mallocAtomic, &next.realloc, &next.strdup) != 0) return;
+  xmlGcMemSetup(Free, Malloc, MallocAtomic, Realloc, Strdup);
+}
+
 void Init() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    WrapAllocator();
+  });
 }
 
 const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
@@ -87,6 +130,7 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 struct Context {
   xmlParserCtxtPtr parser = nullptr;
   Events* events = nullptr;
+  unsigned long failedBefore = 0;  // the thread's failed allocations when the parse began
   int freshCharset = 0;  // as libxml2 creates it, which a reset changes
   xmlGenericErrorFunc generic = nullptr;
   void* genericContext = nullptr;
@@ -181,7 +225,9 @@ bool IsWarning(const xmlError& error) {
 void OnError(void* context, ErrorArg error) {
   if (error == nullptr || IsWarning(*error)) return;
   Fault fault;
-  fault.code = error->code;
+  // Whatever libxml2 calls the error, it came of an allocation that failed.
+  bool starved = failedAllocations != static_cast<Context*>(context)->failedBefore;
+  fault.code = starved ? XML_ERR_NO_MEMORY : error->code;
   fault.message = error->message == nullptr ? "" : error->message;
   fault.str1 = error->str1;
   fault.str2 = error->str2;
@@ -224,6 +270,11 @@ bool Create(Context& context, Parser::Input input) {
   context.freshCharset = context.parser->charset;
   // The options stay with the context through its resets.
   xmlCtxtUseOptions(context.parser, kOptions | (input == Parser::Input::Utf16Text ? XML_PARSE_IGNORE_ENC : 0));
+  // libxml2 bounds a dictionary's bytes, which a reset keeps: with its
+  // bound, whether a name can be added would depend on the names of the
+  // documents that the context read before. A document's names are made of
+  // its own bytes, so without the bound they stay within its size.
+  xmlDictSetLimit(context.parser->dict, 0);
   return true;
 }
 
@@ -239,25 +290,29 @@ void Prepare(Context& context) {
   parser->recovery = 0;
 }
 
-// Freed when the thread ends; a load after that, from a destructor that
-// runs later, gets a context of its own.
-thread_local Kept* kept = nullptr;
-thread_local bool keptGone = false;
+// Freed when the thread ends. A load after that, from a destructor that
+// runs later, keeps a new one, which the key frees in its next round.
+void FreeKept(void* kept) { delete static_cast<Kept*>(kept); }
+const ThreadKey keptKey(FreeKept);
 
-struct KeptOwner {
-  ~KeptOwner() {
-    delete kept;
-    kept = nullptr;
-    keptGone = true;
-  }
-};
+// libxml2 makes a thread's share of its globals at the thread's first use
+// of one and does not survive failing to: it reports the failure through
+// one of those globals, whose accessor makes the share anew, and the
+// accessor that failed hands on a null share. Asked for the share itself,
+// libxml2 answers null and has it made by then, or knows no threads.
+void MakeLibxmlThreadShare() {
+  if (xmlGetGlobalState() == nullptr) xmlGetGlobalState();
+}
 
-thread_local KeptOwner keptOwner;
-
+// Null when the thread can keep no contexts: each parse then has its own.
 Kept* ThreadKept() {
-  if (kept == nullptr && !keptGone) {
-    static_cast<void>(&keptOwner);  // its destructor is registered on first use
-    kept = new (std::nothrow) Kept();
+  auto* kept = static_cast<Kept*>(keptKey.Get());
+  if (kept != nullptr) return kept;
+  MakeLibxmlThreadShare();
+  kept = new (std::nothrow) Kept();
+  if (kept != nullptr && !keptKey.Set(kept)) {
+    delete kept;
+    return nullptr;
   }
   return kept;
 }
@@ -283,6 +338,7 @@ void Restore(const Context& context) {
 
 bool Keepable(const Context& context) {
   return xmlDictSize(context.parser->dict) < kMostKeptNames &&
+         xmlDictGetUsage(context.parser->dict) < kMostKeptNameBytes &&
          xmlCtxtResetPush(context.parser, nullptr, 0, nullptr, nullptr) == 0;
 }
 
@@ -290,6 +346,7 @@ bool Keepable(const Context& context) {
 
 Parser::Parser(Events& events, Input input) {
   Init();
+  unsigned long failedBefore = failedAllocations;
   std::size_t index = IndexOf(input);
   kept_ = ThreadKept();
   // A parse that a host's Read starts inside another gets a context of its
@@ -302,7 +359,11 @@ Parser::Parser(Events& events, Input input) {
     kept_->busy[index] = true;
   }
   if (context_ == nullptr) return;
+  context_->failedBefore = failedBefore;
+  // libxml2 reports a context that it cannot make to the thread's handlers.
+  Silence(*context_);
   if (context_->parser == nullptr && !Create(*context_, input)) {
+    Restore(*context_);
     if (owned_) {
       delete context_;
     } else {
@@ -314,7 +375,6 @@ Parser::Parser(Events& events, Input input) {
   inputIndex_ = index;
   Prepare(*context_);
   context_->events = &events;
-  Silence(*context_);
 }
 
 // The error handlers are put back once the context is reset or freed.
@@ -333,6 +393,8 @@ Parser::~Parser() {
   Restore(*context_);
   kept_->busy[inputIndex_] = false;
 }
+
+bool Parser::Starved() const { return failedAllocations != context_->failedBefore; }
 
 void Parser::AssumeUtf8() { context_->parser->charset = XML_CHAR_ENCODING_UTF8; }
 

@@ -152,9 +152,11 @@ struct Kept;
 // One document's parse through libxml2's push parser. Each thread keeps a
 // parser context per kind of input, reset between documents; a context
 // goes back to the thread only after a document that loaded, and not once
-// its dictionary has grown large, so that nothing of a failed or unusual
-// document reaches the next one. The thread's contexts are freed when it
-// ends. libxml2's per-thread error handlers are silenced for the parse.
+// its dictionary has grown large. Its dictionary has no bound, so that what
+// one document reads never depends on the names that earlier ones left in
+// it. The thread's contexts are freed when it ends. libxml2's per-thread
+// error handlers are silenced for the parse, and the failed allocations of
+// its allocator counted.
 class Parser {
  public:
   // Bytes: a stream's bytes, whose first bytes tell their encoding.
@@ -178,6 +180,9 @@ class Parser {
   void Stop();
   // The document loaded: the context may serve the thread's next one.
   void Succeeded() { succeeded_ = true; }
+  // An allocation of libxml2's failed on this thread since the parser was
+  // made, whether libxml2 reported it or not.
+  bool Starved() const;
 
   long Line() const;
   long Column() const;

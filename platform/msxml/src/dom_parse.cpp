@@ -95,16 +95,15 @@ class Session {
 
   ParseOutcome Finish() {
     ParseOutcome outcome;
-    if (!Ready() || !parser_) {
-      outcome.outOfMemory = true;
-      outcome.error.code = E_OUTOFMEMORY;
-      outcome.error.reason = u"out of memory";
-      return outcome;
-    }
+    if (!Ready() || !parser_) return OutOfMemory();
     End();
     builder_->Finish(Seen());
+    // A failed allocation fails the load whatever the parse made of it.
+    if (builder_->OutOfMemory() || parser_->Starved() ||
+        builder_->Error().code == ParserErrorCode(Code::NoMemory)) {
+      return OutOfMemory();
+    }
     outcome.error = builder_->Error();
-    outcome.outOfMemory = builder_->OutOfMemory();
     if (!builder_->Failed()) {
       outcome.tree = std::move(tree_);
       parser_->Succeeded();
@@ -114,6 +113,14 @@ class Session {
 
  private:
   static const unsigned char* Bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
+
+  static ParseOutcome OutOfMemory() {
+    ParseOutcome outcome;
+    outcome.outOfMemory = true;
+    outcome.error.code = E_OUTOFMEMORY;
+    outcome.error.reason = u"out of memory";
+    return outcome;
+  }
 
   bool Create(bool utf16) {
     parser_.emplace(*builder_, utf16 ? libxml::Parser::Input::Utf16Text : libxml::Parser::Input::Bytes);
