@@ -416,17 +416,30 @@ void Builder::NotUtf8(const Utf8Check& check) {
   error_.filepos = static_cast<LONG>(check.Offset());
 }
 
-// The DOM's limits share the code of its depth; UTF-16 faults that of
-// UTF-8 ones.
+// The DOM's limits share the code of its depth.
 void Builder::ScanFailed(const ScanFault& fault) {
   if (failed_) return;
-  bool limit = fault.kind == ScanFault::Kind::Limit;
-  LONG code = ParserErrorCode(limit ? Code::InternalError : Code::InvalidChar);
-  FailWith(code, fault.line, fault.column, [&](LONG&) {
-    if (limit) return LimitReason(fault.limit, fault.element);
-    return Utf16Reason(fault.kind == ScanFault::Kind::HalfUnit, fault.unit, fault.offset);
+  FailWith(ParserErrorCode(Code::InternalError), fault.line, fault.column,
+           [&](LONG&) { return LimitReason(fault.limit, fault.element); });
+  error_.filepos = static_cast<LONG>(fault.offset);
+}
+
+// UTF-16 faults share the code of UTF-8 ones.
+void Builder::Undecoded(const DecodeFault& fault, long line, long column) {
+  if (failed_) return;
+  bool utf16 = fault.kind != DecodeFault::Kind::Undecodable;
+  LONG code = ParserErrorCode(utf16 ? Code::InvalidChar : Code::InvalidEncoding);
+  FailWith(code, line, column, [&](LONG&) {
+    if (!utf16) return "the document's bytes are not valid in " + encoding_;
+    return Utf16Reason(fault.kind == DecodeFault::Kind::HalfUnit, fault.unit, fault.offset);
   });
   error_.filepos = static_cast<LONG>(fault.offset);
+}
+
+void Builder::Declined(const libxml::Fault& fault, std::uint64_t offset) {
+  if (failed_) return;
+  Error(fault);
+  error_.filepos = static_cast<LONG>(offset);
 }
 
 void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
@@ -441,8 +454,13 @@ void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
       std::string what = fault.what.empty() ? std::string() : ": " + fault.what.substr(0, kLongestWhat);
       return OneLine("the stream could not be read (Read threw an exception" + what + ")");
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    char text[128];
+    if (fault.answered > fault.asked) {
+      std::snprintf(text, sizeof text, "the stream could not be read (Read said it gave %lu bytes where %lu were asked for)",
+                    static_cast<unsigned long>(fault.answered), static_cast<unsigned long>(fault.asked));
+    } else {
+      std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    }
     return std::string(text);
   });
 }

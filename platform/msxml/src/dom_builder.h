@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_limits.h"
 #include "dom_parse.h"
@@ -25,6 +26,9 @@ struct ReadFault {
   bool threw = false;
   bool noMemory = false;
   std::string what;
+  // A Read that said it gave more bytes than it was asked for.
+  ULONG asked = 0;
+  ULONG answered = 0;
 };
 
 // Parser errors keep libxml2's number in the low bits, under the facility
@@ -96,6 +100,13 @@ class Builder final : public libxml::Events {
   void Unfinished(Content content);
   void NotUtf8(const Utf8Check& check);
   void ScanFailed(const ScanFault& fault);
+  // The document's bytes could not be decoded where the decoded text that
+  // came before them ends, at `line` and `column`.
+  void Undecoded(const DecodeFault& fault, long line, long column);
+  // libxml2 would have refused the encoding that the declaration names
+  // where it read the name: unless the parse failed before, the document
+  // fails with `fault`, at `offset` in the stream.
+  void Declined(const libxml::Fault& fault, std::uint64_t offset);
   // A fault found before the parser saw it, given in UTF-8.
   void Refuse(LONG code, std::string_view reason, LONG line, LONG column);
   // Closes the document node after the last event.

@@ -223,7 +223,10 @@ bool Create(Context& context, Parser::Input input) {
   if (context.parser == nullptr) return false;
   context.freshCharset = context.parser->charset;
   // The options stay with the context through its resets.
-  xmlCtxtUseOptions(context.parser, kOptions | (input == Parser::Input::Utf16Text ? XML_PARSE_IGNORE_ENC : 0));
+  // The DOM decodes any other encoding to UTF-8 itself: libxml2 reads
+  // UTF-8 alone and never switches on a declaration.
+  static_cast<void>(input);
+  xmlCtxtUseOptions(context.parser, kOptions | XML_PARSE_IGNORE_ENC);
   return true;
 }
 

@@ -674,20 +674,35 @@ struct Mark {
   Family family;
   bool bom;
   std::string_view label;
+  bool unmarked = false;  // UTF-16 that lacks its byte order mark
 };
 
+using std::string_view_literals::operator""sv;
+
 // Byte order marks, then the signatures of "<?" in the encodings that
-// libxml2 tells apart without one.
+// libxml2 tells apart without one, then the first characters of UTF-16
+// that has neither a byte order mark nor a declaration, which XML does not
+// allow, in either byte order alike.
 constexpr Mark kMarks[] = {
     {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
-    {std::string_view("\xFF\xFE\0\0", 4), Family::Other, true, "UCS-4LE"},
+    {"\xFF\xFE\0\0"sv, Family::Other, true, "UCS-4LE"},
     {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
     {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
-    {std::string_view("\0\0\0<", 4), Family::Other, false, "UCS-4BE"},
-    {std::string_view("<\0\0\0", 4), Family::Other, false, "UCS-4LE"},
-    {std::string_view("<\0?\0", 4), Family::Utf16LE, false, "UTF-16LE"},
-    {std::string_view("\0<\0?", 4), Family::Utf16BE, false, "UTF-16BE"},
+    {"\0\0\0<"sv, Family::Other, false, "UCS-4BE"},
+    {"<\0\0\0"sv, Family::Other, false, "UCS-4LE"},
+    {"<\0?\0"sv, Family::Utf16LE, false, "UTF-16LE"},
+    {"\0<\0?"sv, Family::Utf16BE, false, "UTF-16BE"},
     {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
+    {"<\0"sv, Family::Other, false, "UTF-16LE", true},
+    {" \0"sv, Family::Other, false, "UTF-16LE", true},
+    {"\t\0"sv, Family::Other, false, "UTF-16LE", true},
+    {"\n\0"sv, Family::Other, false, "UTF-16LE", true},
+    {"\r\0"sv, Family::Other, false, "UTF-16LE", true},
+    {"\0<"sv, Family::Other, false, "UTF-16BE", true},
+    {"\0 "sv, Family::Other, false, "UTF-16BE", true},
+    {"\0\t"sv, Family::Other, false, "UTF-16BE", true},
+    {"\0\n"sv, Family::Other, false, "UTF-16BE", true},
+    {"\0\r"sv, Family::Other, false, "UTF-16BE", true},
 };
 
 // The declared names that agree with each byte order mark, compared
@@ -706,14 +721,14 @@ constexpr BomNames kBomNames[] = {
     {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
 };
 
-constexpr std::size_t kLongestDeclaration = 1024;
-
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
            return upper(x) == upper(y);
          });
 }
+
+}  // namespace
 
 // UTF-8 under any of the spellings that libxml2 or iconv take for it.
 bool NamesUtf8(std::string_view name) {
@@ -724,50 +739,7 @@ bool NamesUtf8(std::string_view name) {
   return SameName(bare, "UTF8");
 }
 
-std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family == Family::Utf16BE ? 2 : 1; }
-
-// The ASCII characters at the start of the document, after the byte order
-// mark, decoded as its family says.
-// Only the XML declaration is read of it: the characters stop after its
-// "?>", or after five that do not begin one. `out` holds
-// kLongestDeclaration characters.
-std::string_view AsciiStart(const unsigned char* data, std::size_t size, const Head& head, char* out) {
-  std::size_t count = 0;
-  std::size_t width = WidthOf(head.family);
-  for (std::size_t i = head.bomBytes; i + width <= size && count < kLongestDeclaration; i += width) {
-    unsigned value = data[i];
-    if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
-    if (value == 0 || value >= 0x80) break;
-    out[count++] = static_cast<char>(value);
-    if (count == 5 && std::string_view(out, 5) != "<?xml") break;
-    if (value == '>' && count >= 2 && out[count - 2] == '?') break;
-  }
-  return {out, count};
-}
-
-// Finds encoding="..." in the XML declaration at the start of `text`.
-// libxml2 reads on in that encoding from the name's closing quote, so what
-// follows the quote, "?>" included, may no longer be ASCII.
-void ReadDeclaration(std::string_view text, Head& head) {
-  if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !IsBlank(text[5])) return;
-  std::string_view declaration = text.substr(0, text.find("?>"));
-  std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos || !IsBlank(declaration[at - 1])) return;
-  std::size_t i = at + 8;
-  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
-  if (i >= declaration.size() || declaration[i] != '=') return;
-  ++i;
-  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
-  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return;
-  std::size_t end = declaration.find(declaration[i], i + 1);
-  if (end == std::string_view::npos) return;
-  head.declared = true;
-  head.encoding = std::string(declaration.substr(i + 1, end - i - 1));
-  head.encodingColumn = static_cast<long>(i + 2);
-  head.switchAt = head.bomBytes + (end + 1) * WidthOf(head.family);
-}
-
-}  // namespace
+bool NamesUtf16(std::string_view name) { return SameName(name, "UTF-16") || SameName(name, "UTF16"); }
 
 Head ReadHead(const unsigned char* data, std::size_t size) {
   Head head;
@@ -778,52 +750,42 @@ Head ReadHead(const unsigned char* data, std::size_t size) {
     head.bom = mark.bom;
     head.bomBytes = mark.bom ? mark.bytes.size() : 0;
     head.label = mark.label;
+    head.unmarked = mark.unmarked;
     break;
-  }
-  if (head.family != Family::Other) {
-    char start[kLongestDeclaration];
-    ReadDeclaration(AsciiStart(data, size, head, start), head);
   }
   return head;
 }
 
 // Without a byte order mark UTF-16 is told by its first characters, and
-// another encoding declared would switch libxml2 to it all the same.
-std::string BomConflict(const Head& head) {
-  if (!head.declared || (!head.bom && head.family == Family::Utf8)) return {};
-  if (head.family == Family::Utf8 && NamesUtf8(head.encoding)) return {};
+// another encoding declared would have switched libxml2 to it all the same.
+std::string BomConflict(const Head& head, std::string_view declared) {
+  if (!head.bom && head.family == Family::Utf8) return {};
+  if (head.family == Family::Utf8 && NamesUtf8(declared)) return {};
   for (const BomNames& entry : kBomNames) {
     if (entry.family != head.family) continue;
     for (std::string_view name : entry.names) {
-      if (!name.empty() && SameName(name, head.encoding)) return {};
+      if (!name.empty() && SameName(name, declared)) return {};
     }
     std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
     return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
-                   Quoted(head.encoding) + "'");
+                   Quoted(declared) + "'");
   }
   return {};
 }
 
-// The markup is read ahead of libxml2 in the document's own code units,
-// which these families do not share with ASCII.
+// The markup is read ahead of libxml2 in UTF-8, to which nothing here turns
+// these families.
 std::string UnreadFamily(const Head& head) {
   if (head.family != Family::Other) return {};
+  if (head.unmarked) {
+    return "the document begins in " + std::string(head.label) +
+           " without the byte order mark or XML declaration that UTF-16 must begin with";
+  }
   return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
 }
 
-// libxml2 reads UTF-8 itself, and stays with the encoding its first bytes
-// showed for a name of UTF-16.
-bool SwitchesEncoding(const Head& head) {
-  return head.family == Family::Utf8 && head.declared && !NamesUtf8(head.encoding) &&
-         !SameName(head.encoding, "UTF-16") && !SameName(head.encoding, "UTF16");
-}
-
-bool ReadAsUtf8(const Head& head) {
-  return head.family == Family::Utf8 && (!head.declared || NamesUtf8(head.encoding));
-}
-
-std::string EncodingName(const Head& head) {
-  if (head.declared) return Quoted(head.encoding);
+std::string EncodingName(const Head& head, const std::string* declared) {
+  if (declared != nullptr) return Quoted(*declared);
   for (const BomNames& entry : kBomNames) {
     if (entry.family == head.family) return std::string(entry.label);
   }

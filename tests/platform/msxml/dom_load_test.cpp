@@ -61,6 +61,11 @@ TEST_F(Encodings, DecodeToTheSameText) {
       {"UTF-16BE with BOM", Utf16Bytes(kUtf16Doc, true)},
       {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
       {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r a='\xE9'>\xE9\x80 x</r>"},
+      // The name decides however far into the document it stands.
+      {"ISO-8859-1 after a long declaration",
+       "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
+      {"UTF-7 after a long declaration",
+       "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='UTF-7'?><r a+AD0-'+AOk-'>+AOkgrA- x</r>"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
