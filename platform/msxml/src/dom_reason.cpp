@@ -24,7 +24,8 @@ constexpr std::size_t kLongestQuotedName = 200;
 // {char} the character in int1, {open} and {line} the innermost open element
 // and the line of its start tag, {end} the end tag as written, {misplaced}
 // what stands where the parser stopped, {limit}, {namelimit} and {lookup}
-// libxml2's size limits, {encoding} the document's encoding, {quoted} the part of
+// libxml2's size limits, {lookahead} what libxml2 waits to read whole where
+// it stopped, {encoding} the document's encoding, {quoted} the part of
 // libxml2's message in quotes.
 struct Wording {
   Code code;
@@ -36,7 +37,7 @@ struct Wording {
 constexpr Wording kWordings[] = {
     {Code::InternalError, "internal error: detected an error in element content", "{misplaced}"},
     {Code::InternalError, "internal error: Huge input lookup",
-     "a start tag, end tag or CDATA section is longer than the limit of {lookup} bytes"},
+     "{lookahead} is longer than the limit of {lookup} bytes"},
     {Code::NoMemory, "", "out of memory"},
     {Code::DocumentEmpty, "", "{misplaced}"},
     {Code::DocumentEnd, "", "{misplaced}"},
@@ -135,6 +136,23 @@ constexpr Opening kOpenings[] = {
 };
 
 constexpr Opening kText = {"", Kind::Text, "<"};
+
+// What libxml2 waits to have whole before it parses it, by its kind.
+struct Noun {
+  Kind kind;
+  std::string_view text;
+};
+
+constexpr Noun kLookaheads[] = {
+    {Kind::Comment, "a comment"},
+    {Kind::Cdata, "a CDATA section"},
+    {Kind::Instruction, "a processing instruction"},
+    {Kind::Doctype, "a DOCTYPE"},
+    {Kind::Declaration, "a declaration"},
+    {Kind::EndTag, "an end tag"},
+    {Kind::StartTag, "a start tag"},
+    {Kind::Text, "a text"},
+};
 constexpr Opening kInsideCdata = {"", Kind::Cdata, "]]>"};
 
 constexpr std::size_t kPartialOpening = 3;
@@ -319,6 +337,53 @@ std::string Placed(const Placement (&table)[N], const FaultSite& site) {
 
 std::string Misplaced(const FaultSite& site) { return Placed(kMisplaced, site); }
 
+bool IsDeclaration(std::string_view text) {
+  return text.size() > 5 && text.substr(0, 5) == "<?xml" && IsBlank(text[5]);
+}
+
+std::string NounOf(Kind kind, std::string_view text) {
+  if (kind == Kind::Instruction && IsDeclaration(text)) return "the XML declaration";
+  for (const Noun& noun : kLookaheads) {
+    if (noun.kind == kind) return std::string(noun.text);
+  }
+  return {};
+}
+
+// What libxml2 read whole since it last let go of its input, when that is
+// what passes the limit: the construct in it that is longer than the
+// limit, found by following them from the start, each to its closer.
+std::string LongestRead(std::string_view read) {
+  std::size_t at = 0;
+  while (at < read.size()) {
+    std::string_view rest = read.substr(at);
+    const Opening* opening = &kText;
+    for (const Opening& candidate : kOpenings) {
+      if (rest[0] == '<' && rest.substr(0, candidate.start.size()) == candidate.start) {
+        opening = &candidate;
+        break;
+      }
+    }
+    bool text = opening == &kText;
+    std::size_t end = text ? rest.find('<', 1) : rest.find(opening->closer, opening->start.size());
+    end = end == std::string_view::npos ? rest.size() : end + (text ? 0 : opening->closer.size());
+    if (end > libxml::kLongestLookup) return NounOf(opening->kind, rest);
+    at += end;
+  }
+  return {};
+}
+
+// What libxml2 waits to read whole where it stopped, or read whole last.
+std::string Lookahead(const FaultSite& site) {
+  if (site.base != nullptr && site.cur != nullptr &&
+      static_cast<std::size_t>(site.cur - site.base) > libxml::kLongestLookup) {
+    std::string noun = LongestRead(std::string_view(site.base, static_cast<std::size_t>(site.cur - site.base)));
+    if (!noun.empty()) return noun;
+  }
+  std::string_view rest = Rest(site);
+  std::string noun = NounOf(KindOf(site, rest), rest);
+  return noun.empty() ? "what libxml2 reads at once" : noun;
+}
+
 std::string Text(const char* text) { return text == nullptr ? std::string() : Quoted(text); }
 
 std::string InQuotes(std::string_view message) {
@@ -342,6 +407,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
   std::string qname = Text(error.str1);
   if (error.str2 != nullptr && !qname.empty()) qname += ":" + Text(error.str2);
   bool misplaced = wording.text.find("{misplaced}") != std::string_view::npos;
+  bool lookahead = wording.text.find("{lookahead}") != std::string_view::npos;
   const Value values[] = {
       {"1", Text(error.str1)},
       {"2", Text(error.str2)},
@@ -355,6 +421,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
       {"limit", std::to_string(libxml::kLongestText)},
       {"namelimit", std::to_string(libxml::kLongestName)},
       {"lookup", std::to_string(libxml::kLongestLookup)},
+      {"lookahead", lookahead ? Lookahead(site) : std::string()},
       {"encoding", site.encoding},
       {"quoted", InQuotes(error.message)},
   };

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <new>
@@ -162,6 +162,34 @@ TEST_F(Loading, FailingReadEndsTheLoad) {
     EXPECT_EQ(error.reason, "the stream could not be read (Read answered 0x8003001E)");
     EXPECT_EQ(stream.refs(), 1u);
   }
+}
+
+// A stream whose Read says it gave one byte more than it was asked for.
+class OverReportingStream final : public ISequentialStream {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    std::memset(buffer, ' ', size);
+    *read = size + 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+};
+
+TEST_F(Loading, ReadThatOverReportsSaysSo) {
+  OverReportingStream stream;
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  EXPECT_EQ(LoadStream(document.get(), &stream), S_FALSE);
+  ParseErrorInfo error = ParseErrorOf(document.get());
+  EXPECT_EQ(error.code, E_UNEXPECTED);
+  EXPECT_EQ(error.reason, "the stream could not be read (Read said it gave 65537 bytes where 65536 were asked for)");
 }
 
 TEST_F(Loading, NotLoadingDropsThePreviousTree) {

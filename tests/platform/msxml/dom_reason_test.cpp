@@ -375,8 +375,14 @@ const Fault kFaults[] = {
     {"TooManyDeclarationsInScope", kManyInScope,
      "the element 'b' puts more than 128 namespace declarations in scope", 3, ColumnOf(kManyInScope, "xmlns:p128"),
      kLimit, true},
+    // What libxml2 reads whole, named by what it is; placed where libxml2
+    // stopped.
     {"StartTagLongerThanTheLookahead", "<r" + Attributes(2, 6000000) + "/>",
-     "a start tag, end tag or CDATA section is longer than the limit of 10000000 bytes", 1, 1},
+     "a start tag is longer than the limit of 10000000 bytes", 1, 1},
+    {"CommentLongerThanTheLookahead", "<r><!--" + std::string(9999999, 'c') + "--></r>",
+     "a comment is longer than the limit of 10000000 bytes", 1, 10000014},
+    {"DeclarationLongerThanTheLookahead", "<?xml version='1.0'" + std::string(10000000, ' ') + "?><r/>",
+     "the XML declaration is longer than the limit of 10000000 bytes", 1, 10000020},
     {"CommentTooLong", "<r><!--" + std::string(10000001, 'c') + "--></r>",
      "a comment is longer than the limit of 10000000 bytes", 1, 10000009},
     {"AttributeTooLong", "<r a='" + std::string(10000001, 'c') + "'/>",
