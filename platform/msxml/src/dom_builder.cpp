@@ -139,7 +139,7 @@ T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
     std::size_t used = fill(run);
     // ASCII text and children fill their runs exactly.
     if (used != capacity) arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
-    node.length = static_cast<std::uint16_t>(used);
+    static_cast<void>(node.SetShortLength(used));  // used <= capacity, below kLongLength
     return run;
   }
   T* run = arena.MakeCounted<T>(capacity);
@@ -260,12 +260,10 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
   if (units != most) arena_.Shrink(text, units * sizeof(char16_t));
   Name* name = arena_.Make<Name>();
   name->qualified = text;
-  name->qualifiedLength = static_cast<std::uint32_t>(units);
-  name->prefixLength = static_cast<std::uint32_t>(prefixUnits);
-  if (uri != nullptr) {
-    name->uri = uri->qualified;
-    name->uriLength = uri->qualifiedLength;
+  if (!name->SetLengths(units, prefixUnits, uri == nullptr ? 0 : uri->qualifiedLength)) {
+    throw TooLarge("a name is longer than " + std::to_string(Name::kMostUnits) + " characters");
   }
+  if (uri != nullptr) name->uri = uri->qualified;
   return name;
 }
 
@@ -283,15 +281,15 @@ void Builder::StopParser() {
   parser_->Stop();
 }
 
-void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
+void Builder::Fail(LONG code, std::string_view reason, long line, long column) {
   if (failed_) return;
   failed_ = true;
   error_.code = code;
-  error_.line = line;
-  error_.linepos = column;
+  error_.line = Saturated(line);
+  error_.linepos = Saturated(column);
   if (parser_ != nullptr) {
     libxml::Window input = parser_->Here();
-    if (input.base != nullptr) error_.filepos = static_cast<LONG>(input.consumed + (input.cur - input.base));
+    if (input.base != nullptr) error_.filepos = Saturated(input.consumed + static_cast<std::uint64_t>(input.cur - input.base));
   }
   try {
     error_.reason = Utf8ToUtf16Lenient(reason);
@@ -301,7 +299,7 @@ void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
 }
 
 template <class Make>
-void Builder::FailWith(LONG code, LONG line, LONG column, Make&& make) {
+void Builder::FailWith(LONG code, long line, long column, Make&& make) {
   if (failed_) return;
   std::string reason;
   try {
@@ -413,7 +411,7 @@ void Builder::Unfinished(Content content) {
 void Builder::NotUtf8(const Utf8Check& check) {
   if (failed_) return;
   FailWith(ParserErrorCode(Code::InvalidChar), check.Line(), check.Column(), [&](LONG&) { return check.Reason(); });
-  error_.filepos = static_cast<LONG>(check.Offset());
+  error_.filepos = Saturated(check.Offset());
 }
 
 // The DOM's limits share the code of its depth.
@@ -421,7 +419,7 @@ void Builder::ScanFailed(const ScanFault& fault) {
   if (failed_) return;
   FailWith(ParserErrorCode(Code::InternalError), fault.line, fault.column,
            [&](LONG&) { return LimitReason(fault.limit, fault.element); });
-  error_.filepos = static_cast<LONG>(fault.offset);
+  error_.filepos = Saturated(fault.offset);
 }
 
 // UTF-16 faults share the code of UTF-8 ones.
@@ -433,16 +431,16 @@ void Builder::Undecoded(const DecodeFault& fault, long line, long column) {
     if (!utf16) return "the document's bytes are not valid in " + encoding_;
     return Utf16Reason(fault.kind == DecodeFault::Kind::HalfUnit, fault.unit, fault.offset);
   });
-  error_.filepos = static_cast<LONG>(fault.offset);
+  error_.filepos = Saturated(fault.offset);
 }
 
 void Builder::Declined(const libxml::Fault& fault, std::uint64_t offset) {
   if (failed_) return;
   Error(fault);
-  error_.filepos = static_cast<LONG>(offset);
+  error_.filepos = Saturated(offset);
 }
 
-void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
+void Builder::Refuse(LONG code, std::string_view reason, long line, long column) { Fail(code, reason, line, column); }
 
 void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
   if (fault.noMemory) {
@@ -487,6 +485,8 @@ void Builder::Deliver(Event&& event) noexcept {
     event();
   } catch (const std::bad_alloc&) {
     NoMemory();
+  } catch (const TooLarge& large) {
+    Abort(ParserErrorCode(Code::InternalError), large.what());
   }
 }
 
@@ -494,15 +494,18 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-inline Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
+inline Node* Builder::NewChild(DOMNodeType type, const Name* name, std::size_t attributeCount) {
   Frame& frame = frames_.back();
   // The element's attributes follow it (Node::Attributes); FillAttribute
   // makes them.
   Node* node = new (arena_.MakeArray<Node>(1 + attributeCount)) Node{};
-  node->attributeCount = static_cast<std::uint16_t>(attributeCount);
+  if (!node->SetIndex(pending_.size() - frame.firstChild)) {
+    throw TooLarge(LimitReason(Limit::Children, frame.node->name == nullptr ? "#document" : Utf8Of(frame.node->name)));
+  }
+  if (!node->SetAttributeCount(attributeCount)) throw TooLarge(LimitReason(Limit::Attributes, Utf8Of(name)));
+  node->name = name;
   node->type = static_cast<std::uint8_t>(type);
   node->parent = frame.node;
-  node->index = static_cast<std::uint32_t>(pending_.size() - frame.firstChild);
   pending_.push_back(node);
   return node;
 }
@@ -528,8 +531,8 @@ inline void Builder::Open(const char* local, const char* prefix, const char* uri
     return;
   }
   if (frames_.size() == 1) root_ = name;
-  Node* element = NewChild(NODE_ELEMENT, declarations.size() + attributes.size());
-  element->name = name;
+  std::size_t mapped = static_cast<std::size_t>(declarations.size()) + static_cast<std::size_t>(attributes.size());
+  Node* element = NewChild(NODE_ELEMENT, name, mapped);
   bool preserve = frames_.back().preserve;
   FillDeclarations(element->Attributes(), declarations);
   FillAttributes(element->Attributes(), static_cast<std::uint32_t>(declarations.size()), attributes, preserve);
@@ -553,7 +556,7 @@ inline void Builder::FillDeclarations(Node* map, const libxml::Declarations& dec
     }
     Node& attribute = NewAttribute(map[i], index, name);
     attribute.text = uri->qualified;
-    attribute.length = static_cast<std::uint16_t>(uri->qualifiedLength);
+    static_cast<void>(attribute.SetShortLength(uri->qualifiedLength));  // below kLongLength, as tested
   }
 }
 
@@ -675,8 +678,7 @@ void Builder::Comment(const char* text) noexcept {
 void Builder::Instruction(const char* target, const char* data) noexcept {
   Deliver([&] {
     EndCharacterData();
-    Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
-    node->name = names_.Get(target, nullptr, nullptr);
+    Node* node = NewChild(NODE_PROCESSING_INSTRUCTION, names_.Get(target, nullptr, nullptr));
     CopyText(arena_, *node, data, data == nullptr ? 0 : std::strlen(data));
   });
 }

@@ -116,6 +116,7 @@ constexpr LimitWording kLimitWordings[] = {
     {Limit::Attributes, kMostAttributes, "the element '{name}' has more than {bound} attributes"},
     {Limit::Declarations, kMostDeclarations, "the element '{name}' has more than {bound} namespace declarations"},
     {Limit::InScope, kMostInScope, "the element '{name}' puts more than {bound} namespace declarations in scope"},
+    {Limit::Children, kMostChildren, "the element '{name}' has more than {bound} children"},
 };
 
 // What stands where the parser stopped, told by its first characters. A
