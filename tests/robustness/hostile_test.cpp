@@ -56,6 +56,11 @@ std::string Utf7Attributes160000() { return Utf7AttributesOnOneElement(160000); 
 std::string Utf7Declarations80000() {
   return LongDeclaration("UTF-7") + Ticket("<psf:Feature" + Utf7Declarations(80000) + " name+AD0-\"many\"/>");
 }
+// Within the bounds, decoded: a thousand start tags at the limit, 3.2 MB.
+std::string Utf7Attributes256Repeated() {
+  return LongDeclaration("UTF-7") +
+         Ticket(Repeat("<psf:Property" + Utf7Attributes(255) + " name+AD0-\"p\"/>", 1000));
+}
 // One more attribute than an element's count once held, which dropped the
 // feature from a record that still had the next one.
 std::string Utf7FeatureWith4095Attributes() {
@@ -263,6 +268,8 @@ const HostileCase kCases[] = {
      Through::Memory, 0.3, 128},
     {"utf7_long_declaration_declarations_80000_on_one_element", &Utf7Declarations80000, kDefaults,
      Through::Memory, 0.2, 128},
+    {"utf7_long_declaration_attributes_256_on_1000_elements", &Utf7Attributes256Repeated,
+     Expected{0, 1000, 0, WSTR("p")}, Through::Memory, 0.5, 256},
     {"utf7_long_declaration_feature_with_4095_attributes", &Utf7FeatureWith4095Attributes, kDefaults,
      Through::Memory, 0.1, 128},
     {"ebcdic_long_declaration_attributes_80000_on_one_element", &EbcdicAttributes80000, kDefaults,

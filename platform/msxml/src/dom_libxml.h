@@ -157,8 +157,8 @@ struct Kept;
 // ends. libxml2's per-thread error handlers are silenced for the parse.
 class Parser {
  public:
-  // Bytes: a stream's bytes, whose first bytes tell their encoding.
-  // Utf16Text: UTF-16LE, whatever its declaration names.
+  // Bytes: a stream's bytes; Utf16Text: loadXML's text. Either reaches
+  // libxml2 as UTF-8, which it never switches from on a declaration.
   enum class Input { Bytes, Utf16Text };
 
   Parser(Events& events, Input input);
@@ -168,8 +168,9 @@ class Parser {
 
   // False when no context could be made.
   bool Ready() const { return context_ != nullptr; }
-  // Reads a document of fewer than four bytes, which libxml2 waits on to
-  // tell an encoding, as UTF-8.
+  // Reads the document as UTF-8 from its first byte on, without libxml2
+  // looking at its first four bytes for another encoding (or waiting for
+  // them).
   void AssumeUtf8();
   // Parses the next bytes; `last` ends the document. False when libxml2
   // failed without reporting an error.
