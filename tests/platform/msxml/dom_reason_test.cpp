@@ -327,6 +327,10 @@ const Fault kFaults[] = {
     // Encodings whose code units the DOM does not read ahead of libxml2.
     {"Ucs4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16),
      "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Ucs4BehindItsMark", std::string("\0\0\xFE\xFF\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 20),
+     "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Ucs4InAnUnusualOrder", std::string("\0\0<\0\0\0r\0\0\0/\0\0\0>\0", 16),
+     "the encoding UCS-4 (2143) that the document's first bytes show is not supported", 1, 1, kUnsupported},
     {"Ebcdic", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7D\xF1\x4B\xF0\x7D\x6F\x6E",
      "the encoding EBCDIC that the document's first bytes show is not supported", 1, 1, kUnsupported},
     {"Utf16LEWithoutAMarkOrDeclaration", Utf16Le("<r/>"),
