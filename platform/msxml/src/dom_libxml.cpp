@@ -375,6 +375,18 @@ State Parser::Reading() const {
 
 namespace {
 
+// Some handlers only encode, such as HTML's: a document cannot be in them.
+bool Decodes(const xmlCharEncodingHandler& handler) {
+  if (handler.input != nullptr) return true;
+#ifdef LIBXML_ICONV_ENABLED
+  if (handler.iconv_in != nullptr) return true;
+#endif
+#ifdef LIBXML_ICU_ENABLED
+  if (handler.uconv_in != nullptr) return true;
+#endif
+  return false;
+}
+
 class LibxmlDecoder final : public Decoder {
  public:
   explicit LibxmlDecoder(xmlCharEncodingHandlerPtr handler)
@@ -411,6 +423,10 @@ std::unique_ptr<Decoder> Decoder::Open(const char* encoding) {
   Init();
   xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
   if (handler == nullptr) return nullptr;
+  if (!Decodes(*handler)) {
+    xmlCharEncCloseFunc(handler);
+    return nullptr;
+  }
   std::unique_ptr<LibxmlDecoder> decoder;
   try {
     decoder = std::make_unique<LibxmlDecoder>(handler);

@@ -196,7 +196,8 @@ class Parser {
 // libxml2's decoder for a declared encoding, to UTF-8.
 class Decoder {
  public:
-  // Null when libxml2 has no decoder for `encoding`.
+  // Null when libxml2 has no decoder for `encoding` (or one that only
+  // encodes).
   static std::unique_ptr<Decoder> Open(const char* encoding);
   virtual ~Decoder() = default;
 

@@ -260,6 +260,8 @@ const Fault kFaults[] = {
     {"Utf8MarkDeclaresUtf7AfterALongDeclaration", kBomUtf8 + LongDeclaration("UTF-7") + "<r/>",
      "the byte order mark says UTF-8, but the XML declaration names the encoding 'UTF-7'", 1,
      31 + kAfterPadding, kBadEncoding},
+    {"EncodingThatOnlyEncodes", "<?xml version='1.0' encoding='HTML'?><r/>",
+     "the encoding 'HTML' that the XML declaration names is not supported", 1, 36},
     {"UnknownEncodingAfterAMissingVersion", "<?xml encoding='no-such-encoding'?><r/>",
      "the XML declaration has no version", 1, 7},
     {"EmptyEncodingName", "<?xml version='1.0' encoding=''?><r/>", "the XML declaration names no valid encoding", 1,
