@@ -37,7 +37,7 @@ constexpr char kUnsupported[] = "Unsupported encoding";
 
 // What the name that a declaration gives makes of the rest of a document
 // whose first bytes are ASCII.
-enum class Decision { ReadOn, Decode, Conflict, Decline };
+enum class Decision { ReadOn, Decode, Refused, Decline };
 
 // One parse: the tree being built and the parser, released in the reverse
 // order.
@@ -103,8 +103,9 @@ class Session {
     std::size_t full = size;
     if (more) size -= Brackets(data, size);
     std::size_t plain = Declared(data, size);
-    Decision decision = plain < size || (reader_ && reader_->Decided()) ? Decide() : Decision::ReadOn;
-    if (decision == Decision::Conflict) return full;
+    bool decided = plain < size || (reader_ && reader_->Decided());
+    Decision decision = decided ? Decide() : Decision::ReadOn;
+    if (decision == Decision::Refused) return full;
     PushPlain(data, decision == Decision::ReadOn ? size : plain);
     if (decision == Decision::ReadOn) return size;
     if (decision == Decision::Decline) {
@@ -192,26 +193,31 @@ class Session {
     std::string conflict = BomConflict(head_, name_);
     if (!conflict.empty()) {
       builder_->Refuse(ParserErrorCode(Code::InvalidEncoding), conflict, reader.NameLine(), reader.NameColumn());
-      return Decision::Conflict;
+      return Decision::Refused;
     }
     if (head_.family != Family::Utf8 || NamesUtf8(name_)) return Decision::ReadOn;
+    return DecideSwitch(reader);
+  }
+
+  // A document whose first bytes are ASCII goes on in the named encoding,
+  // unless libxml2 would have refused the name.
+  Decision DecideSwitch(const DeclarationReader& reader) {
     declined_ = {reader.AfterLine(), reader.AfterColumn(), reader.After() + head_.bomBytes};
-    if (NamesUtf16(name_)) {
-      declined_.code = Code::InvalidEncoding;
-      declined_.message = kLabelledUtf16;
-      return Decision::Decline;
-    }
+    if (NamesUtf16(name_)) return Declining(Code::InvalidEncoding, kLabelledUtf16);
     if (!reader.NameCut()) {
       try {
         transcoder_ = Transcoder::Open(name_, declined_.offset);
       } catch (const std::bad_alloc&) {
         builder_->NoMemory();
-        return Decision::Conflict;
+        return Decision::Refused;
       }
     }
-    if (transcoder_) return Decision::Decode;
-    declined_.code = Code::UnsupportedEncoding;
-    declined_.message = kUnsupported;
+    return transcoder_ ? Decision::Decode : Declining(Code::UnsupportedEncoding, kUnsupported);
+  }
+
+  Decision Declining(Code code, const char* message) {
+    declined_.code = code;
+    declined_.message = message;
     return Decision::Decline;
   }
 
@@ -267,7 +273,7 @@ class Session {
   bool ReadDecodedDeclaration(std::size_t fresh) {
     reader_->Read(Bytes(decoded_.data()) + fresh, decoded_.size() - fresh);
     if (!reader_->Decided()) return true;
-    return Decide() != Decision::Conflict;
+    return Decide() != Decision::Refused;
   }
 
   // Notes whether the document holds anything but its byte order mark and
