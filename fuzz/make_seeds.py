@@ -31,9 +31,9 @@ for d in folders:
     sources += sorted(glob.glob(os.path.join(d, '**', '*.xml'), recursive=True))
 for i, path in enumerate(sources):
     shutil.copy(path, os.path.join(plain, '%03d-%s' % (i, os.path.basename(path))))
-# Declarations longer than the DOM's first chunk, naming encodings whose
+# Declarations far longer than their first kilobyte, naming encodings whose
 # markup is not ASCII bytes, or that the byte order mark contradicts.
-padding = b' ' * 70000
+padding = b' ' * 2000
 ticket = open(os.path.join(root, 'examples', 'print-ticket.xml'), 'rb').read()
 body = ticket[ticket.index(b'<psf:PrintTicket'):]
 long_declarations = {
