@@ -494,15 +494,21 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
+// Out of line, so that the checks cost the builder's loop no more than a
+// comparison each.
+void Builder::TooMany(Limit limit, const Name* name) {
+  throw TooLarge(LimitReason(limit, name == nullptr ? "#document" : Utf8Of(name)));
+}
+
 inline Node* Builder::NewChild(DOMNodeType type, const Name* name, std::size_t attributeCount) {
   Frame& frame = frames_.back();
   // The element's attributes follow it (Node::Attributes); FillAttribute
   // makes them.
   Node* node = new (arena_.MakeArray<Node>(1 + attributeCount)) Node{};
-  if (!node->SetIndex(pending_.size() - frame.firstChild)) {
-    throw TooLarge(LimitReason(Limit::Children, frame.node->name == nullptr ? "#document" : Utf8Of(frame.node->name)));
+  if (!node->SetIndex(pending_.size() - frame.firstChild)) [[unlikely]] {
+    TooMany(Limit::Children, frame.node->name);
   }
-  if (!node->SetAttributeCount(attributeCount)) throw TooLarge(LimitReason(Limit::Attributes, Utf8Of(name)));
+  if (!node->SetAttributeCount(attributeCount)) [[unlikely]] TooMany(Limit::Attributes, name);
   node->name = name;
   node->type = static_cast<std::uint8_t>(type);
   node->parent = frame.node;

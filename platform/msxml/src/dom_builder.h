@@ -162,6 +162,7 @@ class Builder final : public libxml::Events {
   void EndPosition(LONG& line, LONG& column) const;
   LONG Line() const;
   LONG Column() const;
+  [[noreturn, gnu::cold, gnu::noinline]] static void TooMany(Limit limit, const Name* name);
   // Throws TooLarge when the node's index or attribute count does not fit.
   Node* NewChild(DOMNodeType type, const Name* name = nullptr, std::size_t attributeCount = 0);
   static Node& NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
