@@ -120,8 +120,8 @@ std::string BomConflict(const Head& head, std::string_view declared);
 // The reason why the family that the first bytes show is not read (UCS-4,
 // EBCDIC, UTF-16 without its mark), or empty when it is.
 std::string UnreadFamily(const Head& head);
-// UTF-8, and UTF-16 without a byte order, under the names that libxml2
-// takes for them.
+// UTF-8, and UTF-16 named without its byte order, under the names that
+// libxml2 takes for them.
 bool NamesUtf8(std::string_view name);
 bool NamesUtf16(std::string_view name);
 // The name of the encoding that the document is read in: as declared, or
