@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <new>
