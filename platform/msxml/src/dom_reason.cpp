@@ -745,7 +745,11 @@ struct Mark {
   bool unmarked = false;  // UTF-16 that lacks its byte order mark
 };
 
-using std::string_view_literals::operator""sv;
+// All of a literal's bytes, NULs included.
+template <std::size_t N>
+constexpr std::string_view Bytes(const char (&text)[N]) {
+  return {text, N - 1};
+}
 
 // Byte order marks, then the signatures of "<?" in the encodings that
 // libxml2 tells apart without one, then the first characters of UTF-16
@@ -753,27 +757,27 @@ using std::string_view_literals::operator""sv;
 // allow, in either byte order alike.
 constexpr Mark kMarks[] = {
     {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
-    {"\xFF\xFE\0\0"sv, Family::Other, true, "UCS-4LE"},
+    {Bytes("\xFF\xFE\0\0"), Family::Other, true, "UCS-4LE"},
     {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
     {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
-    {"\0\0\xFE\xFF"sv, Family::Other, true, "UCS-4BE"},
-    {"\0\0\0<"sv, Family::Other, false, "UCS-4BE"},
-    {"<\0\0\0"sv, Family::Other, false, "UCS-4LE"},
-    {"\0\0<\0"sv, Family::Other, false, "UCS-4 (2143)"},
-    {"\0<\0\0"sv, Family::Other, false, "UCS-4 (3412)"},
-    {"<\0?\0"sv, Family::Utf16LE, false, "UTF-16LE"},
-    {"\0<\0?"sv, Family::Utf16BE, false, "UTF-16BE"},
+    {Bytes("\0\0\xFE\xFF"), Family::Other, true, "UCS-4BE"},
+    {Bytes("\0\0\0<"), Family::Other, false, "UCS-4BE"},
+    {Bytes("<\0\0\0"), Family::Other, false, "UCS-4LE"},
+    {Bytes("\0\0<\0"), Family::Other, false, "UCS-4 (2143)"},
+    {Bytes("\0<\0\0"), Family::Other, false, "UCS-4 (3412)"},
+    {Bytes("<\0?\0"), Family::Utf16LE, false, "UTF-16LE"},
+    {Bytes("\0<\0?"), Family::Utf16BE, false, "UTF-16BE"},
     {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
-    {"<\0"sv, Family::Other, false, "UTF-16LE", true},
-    {" \0"sv, Family::Other, false, "UTF-16LE", true},
-    {"\t\0"sv, Family::Other, false, "UTF-16LE", true},
-    {"\n\0"sv, Family::Other, false, "UTF-16LE", true},
-    {"\r\0"sv, Family::Other, false, "UTF-16LE", true},
-    {"\0<"sv, Family::Other, false, "UTF-16BE", true},
-    {"\0 "sv, Family::Other, false, "UTF-16BE", true},
-    {"\0\t"sv, Family::Other, false, "UTF-16BE", true},
-    {"\0\n"sv, Family::Other, false, "UTF-16BE", true},
-    {"\0\r"sv, Family::Other, false, "UTF-16BE", true},
+    {Bytes("<\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes(" \0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\t\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\n\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\r\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\0<"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0 "), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\t"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\n"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\r"), Family::Other, false, "UTF-16BE", true},
 };
 
 // The declared names that agree with each byte order mark, compared
