@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <qo_bytes_in_place.h>
 
@@ -185,7 +186,7 @@ class Session {
   // A byte order mark that the name contradicts refuses the document before
   // libxml2 reads any of it, as it did when libxml2 switched.
   Decision Decide() {
-    DeclarationReader reader = *reader_;
+    DeclarationReader reader = std::move(*reader_);
     reader_.reset();
     if (!reader.Named()) return Decision::ReadOn;
     name_ = reader.Name();

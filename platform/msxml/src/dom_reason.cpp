@@ -803,6 +803,13 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Every mark is two bytes or more, and nearly every document begins with
+// two bytes that begin none: those are compared before a call of memcmp.
+bool Begins(std::string_view bytes, std::string_view mark) {
+  return bytes.size() >= mark.size() && bytes[0] == mark[0] && bytes[1] == mark[1] &&
+         bytes.substr(0, mark.size()) == mark;
+}
+
 }  // namespace
 
 // UTF-8 under any of the spellings that libxml2 or iconv take for it.
@@ -820,7 +827,7 @@ Head ReadHead(const unsigned char* data, std::size_t size) {
   Head head;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const Mark& mark : kMarks) {
-    if (bytes.substr(0, mark.bytes.size()) != mark.bytes) continue;
+    if (!Begins(bytes, mark.bytes)) continue;
     head.family = mark.family;
     head.bom = mark.bom;
     head.bomBytes = mark.bom ? mark.bytes.size() : 0;
