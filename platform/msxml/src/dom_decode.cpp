@@ -120,15 +120,17 @@ void DeclarationReader::Quoted(unsigned char c) {
 
 // --- Decoding ---
 
+// Whatever name found it, libxml2's UTF-16 handler lets lone surrogates
+// through: its units are checked first.
 std::unique_ptr<Transcoder> Transcoder::Open(const std::string& encoding, std::uint64_t at) {
   std::unique_ptr<libxml::Decoder> decoder = libxml::Decoder::Open(encoding.c_str());
   if (decoder == nullptr) return nullptr;
-  return std::unique_ptr<Transcoder>(new Transcoder(std::move(decoder), at));
-}
-
-void Transcoder::CheckUtf16(bool littleEndian) {
-  utf16_ = true;
-  little_ = littleEndian;
+  bool little = decoder->Name() == "UTF-16LE";
+  bool utf16 = little || decoder->Name() == "UTF-16BE";
+  std::unique_ptr<Transcoder> transcoder(new Transcoder(std::move(decoder), at));
+  transcoder->utf16_ = utf16;
+  transcoder->little_ = little;
+  return transcoder;
 }
 
 void Transcoder::Add(const unsigned char* data, std::size_t size, std::string& out) {

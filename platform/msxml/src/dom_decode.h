@@ -77,8 +77,6 @@ class __attribute__((visibility("hidden"))) Transcoder {
   // Null when libxml2 has no handler for `encoding`. `at` is the offset in
   // the stream of the first byte to come. Throws std::bad_alloc.
   static std::unique_ptr<Transcoder> Open(const std::string& encoding, std::uint64_t at);
-  // UTF-16 of this byte order is checked as it is decoded.
-  void CheckUtf16(bool littleEndian);
 
   // Decodes the next bytes, appending to `out`, up to the first fault.
   // Throws std::bad_alloc.

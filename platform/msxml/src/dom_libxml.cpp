@@ -410,6 +410,7 @@ class LibxmlDecoder final : public Decoder {
     return {Chars(xmlBufferContent(out_)), static_cast<std::size_t>(xmlBufferLength(out_))};
   }
   void ClearOutput() override { xmlBufferEmpty(out_); }
+  std::string_view Name() const override { return handler_->name == nullptr ? "" : handler_->name; }
 
  private:
   xmlCharEncodingHandlerPtr handler_;

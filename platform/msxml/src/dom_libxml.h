@@ -210,6 +210,8 @@ class Decoder {
   virtual std::size_t Pending() const = 0;
   virtual std::string_view Output() const = 0;
   virtual void ClearOutput() = 0;
+  // The handler's own name for the encoding, whatever alias found it.
+  virtual std::string_view Name() const = 0;
 };
 
 }  // namespace qo::dom::libxml

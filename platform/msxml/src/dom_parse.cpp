@@ -165,7 +165,6 @@ class Session {
       builder_->Refuse(ParserErrorCode(Code::UnsupportedEncoding), "the encoding " + encoding + " is not supported", 1, 1);
       return;
     }
-    if (head_.family != Family::Utf8) transcoder_->CheckUtf16(head_.family == Family::Utf16LE);
     parser_->AssumeUtf8();
   }
 

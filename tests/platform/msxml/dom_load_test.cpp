@@ -64,6 +64,9 @@ TEST_F(Encodings, DecodeToTheSameText) {
       // The name decides however far into the document it stands.
       {"ISO-8859-1 after a long declaration",
        "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
+      // The rest of the document, from the name's closing quote on.
+      {"UTF-16LE named in an ASCII declaration",
+       "<?xml version='1.0' encoding='UTF-16LE'" + Utf16Bytes(u"?><r a='\u00E9'>\u00E9\u20AC x</r>", false)},
       {"UTF-7 after a long declaration",
        "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='UTF-7'?><r a+AD0-'+AOk-'>+AOkgrA- x</r>"},
   };

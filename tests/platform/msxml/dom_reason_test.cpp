@@ -302,6 +302,10 @@ const Fault kFaults[] = {
      "the document is not valid UTF-16: its last byte 0x20 at offset 10 makes no code unit", 1, 5, kNotUtf8},
     {"HighSurrogateEndsUtf16BE", "\xFE\xFF" + Utf16Be("<r>x") + std::string("\xD8\x00", 2),
      "the document is not valid UTF-16: lone surrogate 0xD800 at offset 10", 1, 5, kNotUtf8},
+    // UTF-16 that a declaration names is checked as strictly.
+    {"LoneSurrogateInUtf16NamedInTheDeclaration",
+     "<?xml version='1.0' encoding='UTF-16LE'" + Utf16Le("?><r/><!--") + kLow + Utf16Le("-->"),
+     "the document is not valid UTF-16: lone surrogate 0xDC00 at offset 59", 1, 50, kNotUtf8},
     // UTF-8: the offset counts from where the load began reading.
     {"InvalidUtf8", "<r>" + std::string(117, 'x') + "\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 120", 1, 121, kNotUtf8},
