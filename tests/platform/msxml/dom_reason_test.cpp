@@ -330,7 +330,7 @@ const Fault kFaults[] = {
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
     {"InvalidUtf8DeclaredThroughAnAlias", "<?xml version='1.0' encoding='UTF_8'?><r>\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
-    // Encodings whose code units the DOM does not read ahead of libxml2.
+    // Encodings that the DOM does not decode, told by the first bytes.
     {"Ucs4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16),
      "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
     {"Ucs4BehindItsMark", std::string("\0\0\xFE\xFF\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 20),
