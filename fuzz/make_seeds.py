@@ -31,6 +31,21 @@ for d in folders:
     sources += sorted(glob.glob(os.path.join(d, '**', '*.xml'), recursive=True))
 for i, path in enumerate(sources):
     shutil.copy(path, os.path.join(plain, '%03d-%s' % (i, os.path.basename(path))))
+# Declarations far longer than their first kilobyte, naming encodings whose
+# markup is not ASCII bytes, or that the byte order mark contradicts.
+padding = b' ' * 2000
+ticket = open(os.path.join(root, 'examples', 'print-ticket.xml'), 'rb').read()
+body = ticket[ticket.index(b'<psf:PrintTicket'):]
+long_declarations = {
+    'utf7': b'<?xml version="1.0"' + padding + b' encoding="UTF-7"?>' + body.replace(b'=', b'+AD0-'),
+    'latin1': b'<?xml version="1.0"' + padding + b' encoding="ISO-8859-1"?>' + body.replace(b'psk:', b'psk:\xe9', 1),
+    'utf16-latin1': b'\xff\xfe' + (b'<?xml version="1.0"' + padding + b' encoding="ISO-8859-1"?>' +
+                                  body).decode('ascii').encode('utf-16-le'),
+    'utf8bom-utf7': b'\xef\xbb\xbf<?xml version="1.0"' + padding + b' encoding="UTF-7"?>' + body,
+}
+for name, data in long_declarations.items():
+    with open(os.path.join(plain, 'long-declaration-%s.xml' % name), 'wb') as f:
+        f.write(data)
 # The header's operation byte is taken modulo the number of failpoints, so
 # 32 covers them all however many there are.
 ops = 32

@@ -247,4 +247,21 @@ inline std::string Repeat(std::string_view piece, std::size_t times) {
   return out;
 }
 
+// A declaration padded with blanks far past its first kilobyte, naming
+// `encoding`, in which the document goes on after the name's closing quote.
+inline std::string LongDeclaration(const char* encoding) {
+  return "<?xml version=\"1.0\"" + std::string(2000, ' ') + " encoding=\"" + encoding + "\"?>";
+}
+
+// UTF-7 writes '=' as "+AD0-": a scan of the bytes sees no attribute.
+inline std::string Utf7Attributes(int count) {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "+AD0-\"v\"";
+  return attributes;
+}
+inline std::string Utf7AttributesOnOneElement(int count) {
+  return LongDeclaration("UTF-7") +
+         qo_test::Ticket("<psf:Feature" + Utf7Attributes(count) + " name+AD0-\"many\"/>");
+}
+
 }  // namespace qo_robust

@@ -7,6 +7,7 @@
 // the memory of the process that runs it: a refusal within 100 ms per MB;
 // the large documents are in slow/.
 #include <comdef.h>
+#include <iconv.h>
 
 #include <memory>
 #include <string>
@@ -21,7 +22,10 @@ using qo_robust::Expected;
 using qo_robust::HostileCase;
 using qo_robust::kDefaults;
 using qo_robust::Repeat;
+using qo_robust::LongDeclaration;
 using qo_robust::Through;
+using qo_robust::Utf7Attributes;
+using qo_robust::Utf7AttributesOnOneElement;
 using qo_test::Ticket;
 
 std::string Attributes(int count) {
@@ -43,6 +47,48 @@ std::string AttributesOnOneElement(int count) {
 std::string Attributes100000() { return AttributesOnOneElement(100000); }
 std::string Attributes200000() { return AttributesOnOneElement(200000); }
 std::string Attributes400000() { return AttributesOnOneElement(400000); }
+std::string Utf7Declarations(int count) {
+  std::string declarations;
+  for (int i = 0; i < count; ++i) declarations += " xmlns:p" + std::to_string(i) + "+AD0-\"u\"";
+  return declarations;
+}
+std::string Utf7Attributes80000() { return Utf7AttributesOnOneElement(80000); }
+std::string Utf7Attributes160000() { return Utf7AttributesOnOneElement(160000); }
+std::string Utf7Declarations80000() {
+  return LongDeclaration("UTF-7") + Ticket("<psf:Feature" + Utf7Declarations(80000) + " name+AD0-\"many\"/>");
+}
+// Within the bounds, decoded: a thousand start tags at the limit, 3.2 MB.
+std::string Utf7Attributes256Repeated() {
+  return LongDeclaration("UTF-7") +
+         Ticket(Repeat("<psf:Property" + Utf7Attributes(255) + " name+AD0-\"p\"/>", 1000));
+}
+// One more attribute than an element's count once held, which dropped the
+// feature from a record that still had the next one.
+std::string Utf7FeatureWith4095Attributes() {
+  return LongDeclaration("UTF-7") +
+         Ticket("<psf:Feature name+AD0-\"psk:PageOrientation\"" + Utf7Attributes(4095) +
+                "><psf:Option name+AD0-\"psk:Landscape\"/></psf:Feature>"
+                "<psf:Feature name+AD0-\"psk:JobDuplexAllDocumentsContiguously\"/>");
+}
+
+// EBCDIC after an ASCII declaration: no byte of the markup is ASCII.
+std::string Ebcdic(const std::string& text) {
+  iconv_t convert = iconv_open("IBM037", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(text.size(), '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* to = out.data();
+  std::size_t outLeft = out.size();
+  std::size_t done = iconv(convert, &in, &inLeft, &to, &outLeft);
+  iconv_close(convert);
+  return done == static_cast<std::size_t>(-1) ? std::string() : out;
+}
+std::string EbcdicAttributes80000() {
+  return "<?xml version=\"1.0\"" + std::string(2000, ' ') + " encoding=\"IBM037\"" +
+         Ebcdic("?>" + Ticket("<psf:Feature" + Attributes(80000) + " name=\"many\"/>"));
+}
+
 // A thousand start tags at the limit, 2.2 MB.
 std::string Attributes256Repeated() {
   return Ticket(Repeat("<psf:Property" + Attributes(255) + " name=\"p\"/>", 1000));
@@ -155,6 +201,21 @@ std::string Utf16BomDeclaringUtf8() {
   return Utf16(Widen("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Ticket(kFeature)), true);
 }
 
+// The encoding decided by the byte order mark and the declaration, however
+// long the declaration is.
+std::string Utf16BomDeclaringLatin1AfterALongDeclaration() {
+  return Utf16(Widen(LongDeclaration("ISO-8859-1") + Ticket(kFeature)), true);
+}
+std::string Utf8BomDeclaringUtf7AfterALongDeclaration() {
+  return "\xEF\xBB\xBF" + LongDeclaration("UTF-7") + Ticket(kFeature);
+}
+std::string Latin1AfterALongDeclaration() {
+  return LongDeclaration("ISO-8859-1") +
+         Ticket("<psf:Feature name=\"psk:PageOrientation\"><psf:Property name=\"psk:DisplayName\">"
+                "<psf:Value xsi:type=\"xsd:string\">Hochformat f\xFCr \xC4rzte</psf:Value></psf:Property>"
+                "<psf:Option name=\"psk:Landscape\"/></psf:Feature>");
+}
+
 std::string HalfWayRead() {
   // Larger than one read of the parser, so that the failure comes between reads.
   return Ticket(kFeature + Repeat("<psf:Property name=\"filler\"/>", 20000));
@@ -229,6 +290,26 @@ const HostileCase kCases[] = {
     // refuses it too; a UTF-16 one is read by its byte order mark.
     {"utf8_bom_declaring_utf16", &Utf8BomDeclaringUtf16, kDefaults},
     {"utf16_bom_declaring_utf8", &Utf16BomDeclaringUtf8,
+     Expected{1, 0, 0, WSTR("psk:PageOrientation")}},
+    // Behind a long declaration, in encodings where '<', '=' or the quotes
+    // are not those bytes: the bounds hold all the same.
+    {"utf7_long_declaration_attributes_80000_on_one_element", &Utf7Attributes80000, kDefaults,
+     Through::Memory, 0.15, 128},
+    {"utf7_long_declaration_attributes_160000_on_one_element", &Utf7Attributes160000, kDefaults,
+     Through::Memory, 0.3, 128},
+    {"utf7_long_declaration_declarations_80000_on_one_element", &Utf7Declarations80000, kDefaults,
+     Through::Memory, 0.2, 128},
+    {"utf7_long_declaration_attributes_256_on_1000_elements", &Utf7Attributes256Repeated,
+     Expected{0, 1000, 0, WSTR("p")}, Through::Memory, 0.5, 256},
+    {"utf7_long_declaration_feature_with_4095_attributes", &Utf7FeatureWith4095Attributes, kDefaults,
+     Through::Memory, 0.1, 128},
+    {"ebcdic_long_declaration_attributes_80000_on_one_element", &EbcdicAttributes80000, kDefaults,
+     Through::Memory, 0.15, 128},
+    {"utf16_bom_declaring_latin1_after_a_long_declaration", &Utf16BomDeclaringLatin1AfterALongDeclaration,
+     kDefaults},
+    {"utf8_bom_declaring_utf7_after_a_long_declaration", &Utf8BomDeclaringUtf7AfterALongDeclaration,
+     kDefaults},
+    {"latin1_after_a_long_declaration", &Latin1AfterALongDeclaration,
      Expected{1, 0, 0, WSTR("psk:PageOrientation")}},
     {"read_fails_half_way", &HalfWayRead, kDefaults, Through::FailingRead},
     {"read_throws_half_way", &HalfWayRead, kDefaults, Through::ThrowingRead},

@@ -139,7 +139,7 @@ T* NewRun(Arena& arena, Node& node, std::size_t capacity, Fill&& fill) {
     std::size_t used = fill(run);
     // ASCII text and children fill their runs exactly.
     if (used != capacity) arena.Shrink(run, used * sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be Node*
-    node.length = static_cast<std::uint16_t>(used);
+    static_cast<void>(node.SetShortLength(used));  // used <= capacity, below kLongLength
     return run;
   }
   T* run = arena.MakeCounted<T>(capacity);
@@ -260,12 +260,10 @@ const Name* NameTable::Make(const char* prefix, const char* local, const Name* u
   if (units != most) arena_.Shrink(text, units * sizeof(char16_t));
   Name* name = arena_.Make<Name>();
   name->qualified = text;
-  name->qualifiedLength = static_cast<std::uint32_t>(units);
-  name->prefixLength = static_cast<std::uint32_t>(prefixUnits);
-  if (uri != nullptr) {
-    name->uri = uri->qualified;
-    name->uriLength = uri->qualifiedLength;
+  if (!name->SetLengths(units, prefixUnits, uri == nullptr ? 0 : uri->qualifiedLength)) {
+    throw TooLarge("a name is longer than " + std::to_string(Name::kMostUnits) + " characters");
   }
+  if (uri != nullptr) name->uri = uri->qualified;
   return name;
 }
 
@@ -283,15 +281,15 @@ void Builder::StopParser() {
   parser_->Stop();
 }
 
-void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
+void Builder::Fail(LONG code, std::string_view reason, long line, long column) {
   if (failed_) return;
   failed_ = true;
   error_.code = code;
-  error_.line = line;
-  error_.linepos = column;
+  error_.line = Saturated(line);
+  error_.linepos = Saturated(column);
   if (parser_ != nullptr) {
     libxml::Window input = parser_->Here();
-    if (input.base != nullptr) error_.filepos = static_cast<LONG>(input.consumed + (input.cur - input.base));
+    if (input.base != nullptr) error_.filepos = Saturated(input.consumed + static_cast<std::uint64_t>(input.cur - input.base));
   }
   try {
     error_.reason = Utf8ToUtf16Lenient(reason);
@@ -301,7 +299,7 @@ void Builder::Fail(LONG code, std::string_view reason, LONG line, LONG column) {
 }
 
 template <class Make>
-void Builder::FailWith(LONG code, LONG line, LONG column, Make&& make) {
+void Builder::FailWith(LONG code, long line, long column, Make&& make) {
   if (failed_) return;
   std::string reason;
   try {
@@ -413,23 +411,36 @@ void Builder::Unfinished(Content content) {
 void Builder::NotUtf8(const Utf8Check& check) {
   if (failed_) return;
   FailWith(ParserErrorCode(Code::InvalidChar), check.Line(), check.Column(), [&](LONG&) { return check.Reason(); });
-  error_.filepos = static_cast<LONG>(check.Offset());
+  error_.filepos = Saturated(check.Offset());
 }
 
-// The DOM's limits share the code of its depth; UTF-16 faults that of
-// UTF-8 ones.
+// The DOM's limits share the code of its depth.
 void Builder::ScanFailed(const ScanFault& fault) {
   if (failed_) return;
-  bool limit = fault.kind == ScanFault::Kind::Limit;
-  LONG code = ParserErrorCode(limit ? Code::InternalError : Code::InvalidChar);
-  FailWith(code, fault.line, fault.column, [&](LONG&) {
-    if (limit) return LimitReason(fault.limit, fault.element);
-    return Utf16Reason(fault.kind == ScanFault::Kind::HalfUnit, fault.unit, fault.offset);
-  });
-  error_.filepos = static_cast<LONG>(fault.offset);
+  FailWith(ParserErrorCode(Code::InternalError), fault.line, fault.column,
+           [&](LONG&) { return LimitReason(fault.limit, fault.element); });
+  error_.filepos = Saturated(fault.offset);
 }
 
-void Builder::Refuse(LONG code, std::string_view reason, LONG line, LONG column) { Fail(code, reason, line, column); }
+// UTF-16 faults share the code of UTF-8 ones.
+void Builder::Undecoded(const DecodeFault& fault, long line, long column) {
+  if (failed_) return;
+  bool utf16 = fault.kind != DecodeFault::Kind::Undecodable;
+  LONG code = ParserErrorCode(utf16 ? Code::InvalidChar : Code::InvalidEncoding);
+  FailWith(code, line, column, [&](LONG&) {
+    if (!utf16) return "the document's bytes are not valid in " + encoding_;
+    return Utf16Reason(fault.kind == DecodeFault::Kind::HalfUnit, fault.unit, fault.offset);
+  });
+  error_.filepos = Saturated(fault.offset);
+}
+
+void Builder::Declined(const libxml::Fault& fault, std::uint64_t offset) {
+  if (failed_) return;
+  Error(fault);
+  error_.filepos = Saturated(offset);
+}
+
+void Builder::Refuse(LONG code, std::string_view reason, long line, long column) { Fail(code, reason, line, column); }
 
 void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
   if (fault.noMemory) {
@@ -441,8 +452,13 @@ void Builder::ReadFailed(HRESULT hr, const ReadFault& fault) {
       std::string what = fault.what.empty() ? std::string() : ": " + fault.what.substr(0, kLongestWhat);
       return OneLine("the stream could not be read (Read threw an exception" + what + ")");
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    char text[128];
+    if (fault.answered > fault.asked) {
+      std::snprintf(text, sizeof text, "the stream could not be read (Read said it gave %lu bytes where %lu were asked for)",
+                    static_cast<unsigned long>(fault.answered), static_cast<unsigned long>(fault.asked));
+    } else {
+      std::snprintf(text, sizeof text, "the stream could not be read (Read answered 0x%08X)", static_cast<unsigned>(hr));
+    }
     return std::string(text);
   });
 }
@@ -469,6 +485,8 @@ void Builder::Deliver(Event&& event) noexcept {
     event();
   } catch (const std::bad_alloc&) {
     NoMemory();
+  } catch (const TooLarge& large) {
+    Abort(ParserErrorCode(Code::InternalError), large.what());
   }
 }
 
@@ -476,15 +494,24 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-inline Node* Builder::NewChild(DOMNodeType type, std::size_t attributeCount) {
+// Out of line, so that the checks cost the builder's loop no more than a
+// comparison each.
+void Builder::TooMany(Limit limit, const Name* name) {
+  throw TooLarge(LimitReason(limit, name == nullptr ? "#document" : Utf8Of(name)));
+}
+
+inline Node* Builder::NewChild(DOMNodeType type, const Name* name, std::size_t attributeCount) {
   Frame& frame = frames_.back();
   // The element's attributes follow it (Node::Attributes); FillAttribute
   // makes them.
   Node* node = new (arena_.MakeArray<Node>(1 + attributeCount)) Node{};
-  node->attributeCount = static_cast<std::uint16_t>(attributeCount);
+  if (!node->SetIndex(pending_.size() - frame.firstChild)) [[unlikely]] {
+    TooMany(Limit::Children, frame.node->name);
+  }
+  if (!node->SetAttributeCount(attributeCount)) [[unlikely]] TooMany(Limit::Attributes, name);
+  node->name = name;
   node->type = static_cast<std::uint8_t>(type);
   node->parent = frame.node;
-  node->index = static_cast<std::uint32_t>(pending_.size() - frame.firstChild);
   pending_.push_back(node);
   return node;
 }
@@ -510,8 +537,8 @@ inline void Builder::Open(const char* local, const char* prefix, const char* uri
     return;
   }
   if (frames_.size() == 1) root_ = name;
-  Node* element = NewChild(NODE_ELEMENT, declarations.size() + attributes.size());
-  element->name = name;
+  std::size_t mapped = static_cast<std::size_t>(declarations.size()) + static_cast<std::size_t>(attributes.size());
+  Node* element = NewChild(NODE_ELEMENT, name, mapped);
   bool preserve = frames_.back().preserve;
   FillDeclarations(element->Attributes(), declarations);
   FillAttributes(element->Attributes(), static_cast<std::uint32_t>(declarations.size()), attributes, preserve);
@@ -535,7 +562,7 @@ inline void Builder::FillDeclarations(Node* map, const libxml::Declarations& dec
     }
     Node& attribute = NewAttribute(map[i], index, name);
     attribute.text = uri->qualified;
-    attribute.length = static_cast<std::uint16_t>(uri->qualifiedLength);
+    static_cast<void>(attribute.SetShortLength(uri->qualifiedLength));  // below kLongLength, as tested
   }
 }
 
@@ -657,8 +684,7 @@ void Builder::Comment(const char* text) noexcept {
 void Builder::Instruction(const char* target, const char* data) noexcept {
   Deliver([&] {
     EndCharacterData();
-    Node* node = NewChild(NODE_PROCESSING_INSTRUCTION);
-    node->name = names_.Get(target, nullptr, nullptr);
+    Node* node = NewChild(NODE_PROCESSING_INSTRUCTION, names_.Get(target, nullptr, nullptr));
     CopyText(arena_, *node, data, data == nullptr ? 0 : std::strlen(data));
   });
 }

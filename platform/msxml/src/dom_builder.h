@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_limits.h"
 #include "dom_parse.h"
@@ -25,6 +26,9 @@ struct ReadFault {
   bool threw = false;
   bool noMemory = false;
   std::string what;
+  // A Read that said it gave more bytes than it was asked for.
+  ULONG asked = 0;
+  ULONG answered = 0;
 };
 
 // Parser errors keep libxml2's number in the low bits, under the facility
@@ -96,8 +100,15 @@ class Builder final : public libxml::Events {
   void Unfinished(Content content);
   void NotUtf8(const Utf8Check& check);
   void ScanFailed(const ScanFault& fault);
+  // The document's bytes could not be decoded where the decoded text that
+  // came before them ends, at `line` and `column`.
+  void Undecoded(const DecodeFault& fault, long line, long column);
+  // libxml2 would have refused the encoding that the declaration names
+  // where it read the name: unless the parse failed before, the document
+  // fails with `fault`, at `offset` in the stream.
+  void Declined(const libxml::Fault& fault, std::uint64_t offset);
   // A fault found before the parser saw it, given in UTF-8.
-  void Refuse(LONG code, std::string_view reason, LONG line, LONG column);
+  void Refuse(LONG code, std::string_view reason, long line, long column);
   // Closes the document node after the last event.
   void Finish(Content content);
   // Stops the parser at a point where that is safe: inside a content event.
@@ -133,11 +144,11 @@ class Builder final : public libxml::Events {
   void Deliver(Event&& event) noexcept;
 
   // Records the first failure; `reason` is UTF-8.
-  void Fail(LONG code, std::string_view reason, LONG line, LONG column);
+  void Fail(LONG code, std::string_view reason, long line, long column);
   // Fails with the reason that `make` words, unless it runs out of memory;
   // `make` may change the code.
   template <class Make>
-  void FailWith(LONG code, LONG line, LONG column, Make&& make);
+  void FailWith(LONG code, long line, long column, Make&& make);
   void FailHere(LONG code, std::string_view reason);
   // Fails at the current place and stops the parser.
   void Abort(LONG code, std::string_view reason);
@@ -151,7 +162,9 @@ class Builder final : public libxml::Events {
   void EndPosition(LONG& line, LONG& column) const;
   LONG Line() const;
   LONG Column() const;
-  Node* NewChild(DOMNodeType type, std::size_t attributeCount = 0);
+  [[noreturn, gnu::cold, gnu::noinline]] static void TooMany(Limit limit, const Name* name);
+  // Throws TooLarge when the node's index or attribute count does not fit.
+  Node* NewChild(DOMNodeType type, const Name* name = nullptr, std::size_t attributeCount = 0);
   static Node& NewAttribute(Node& attribute, std::uint32_t index, const Name* name) {
     new (&attribute) Node{};
     attribute.type = NODE_ATTRIBUTE;

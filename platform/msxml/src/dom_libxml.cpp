@@ -269,7 +269,10 @@ bool Create(Context& context, Parser::Input input) {
   if (context.parser == nullptr) return false;
   context.freshCharset = context.parser->charset;
   // The options stay with the context through its resets.
-  xmlCtxtUseOptions(context.parser, kOptions | (input == Parser::Input::Utf16Text ? XML_PARSE_IGNORE_ENC : 0));
+  // The DOM decodes any other encoding to UTF-8 itself: libxml2 reads
+  // UTF-8 alone and never switches on a declaration.
+  static_cast<void>(input);
+  xmlCtxtUseOptions(context.parser, kOptions | XML_PARSE_IGNORE_ENC);
   // libxml2 bounds a dictionary's bytes, which a reset keeps: with its
   // bound, whether a name can be added would depend on the names of the
   // documents that the context read before. A document's names are made of
@@ -434,6 +437,18 @@ State Parser::Reading() const {
 
 namespace {
 
+// Some handlers only encode, such as HTML's: a document cannot be in them.
+bool Decodes(const xmlCharEncodingHandler& handler) {
+  if (handler.input != nullptr) return true;
+#ifdef LIBXML_ICONV_ENABLED
+  if (handler.iconv_in != nullptr) return true;
+#endif
+#ifdef LIBXML_ICU_ENABLED
+  if (handler.uconv_in != nullptr) return true;
+#endif
+  return false;
+}
+
 class LibxmlDecoder final : public Decoder {
  public:
   explicit LibxmlDecoder(xmlCharEncodingHandlerPtr handler)
@@ -457,6 +472,7 @@ class LibxmlDecoder final : public Decoder {
     return {Chars(xmlBufferContent(out_)), static_cast<std::size_t>(xmlBufferLength(out_))};
   }
   void ClearOutput() override { xmlBufferEmpty(out_); }
+  std::string_view Name() const override { return handler_->name == nullptr ? "" : handler_->name; }
 
  private:
   xmlCharEncodingHandlerPtr handler_;
@@ -470,6 +486,10 @@ std::unique_ptr<Decoder> Decoder::Open(const char* encoding) {
   Init();
   xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
   if (handler == nullptr) return nullptr;
+  if (!Decodes(*handler)) {
+    xmlCharEncCloseFunc(handler);
+    return nullptr;
+  }
   std::unique_ptr<LibxmlDecoder> decoder;
   try {
     decoder = std::make_unique<LibxmlDecoder>(handler);

@@ -159,8 +159,8 @@ struct Kept;
 // its allocator counted.
 class Parser {
  public:
-  // Bytes: a stream's bytes, whose first bytes tell their encoding.
-  // Utf16Text: UTF-16LE, whatever its declaration names.
+  // Bytes: a stream's bytes; Utf16Text: loadXML's text. Either reaches
+  // libxml2 as UTF-8, which it never switches from on a declaration.
   enum class Input { Bytes, Utf16Text };
 
   Parser(Events& events, Input input);
@@ -170,8 +170,9 @@ class Parser {
 
   // False when no context could be made.
   bool Ready() const { return context_ != nullptr; }
-  // Reads a document of fewer than four bytes, which libxml2 waits on to
-  // tell an encoding, as UTF-8.
+  // Reads the document as UTF-8 from its first byte on, without libxml2
+  // looking at its first four bytes for another encoding (or waiting for
+  // them).
   void AssumeUtf8();
   // Parses the next bytes; `last` ends the document. False when libxml2
   // failed without reporting an error.
@@ -200,7 +201,8 @@ class Parser {
 // libxml2's decoder for a declared encoding, to UTF-8.
 class Decoder {
  public:
-  // Null when libxml2 has no decoder for `encoding`.
+  // Null when libxml2 has no decoder for `encoding` (or one that only
+  // encodes).
   static std::unique_ptr<Decoder> Open(const char* encoding);
   virtual ~Decoder() = default;
 
@@ -213,6 +215,8 @@ class Decoder {
   virtual std::size_t Pending() const = 0;
   virtual std::string_view Output() const = 0;
   virtual void ClearOutput() = 0;
+  // The handler's own name for the encoding, whatever alias found it.
+  virtual std::string_view Name() const = 0;
 };
 
 }  // namespace qo::dom::libxml

@@ -19,6 +19,10 @@ inline constexpr std::size_t kMostDeclarations = 64;
 // Namespace declarations of the open elements and the tag being read.
 inline constexpr std::size_t kMostInScope = 128;
 
-enum class Limit { Depth, Attributes, Declarations, InScope };
+// Children of one element or of the document: the tree counts them in 32
+// bits.
+inline constexpr std::size_t kMostChildren = 0xFFFFFFFF;
+
+enum class Limit { Depth, Attributes, Declarations, InScope, Children };
 
 }  // namespace qo::dom

@@ -8,10 +8,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <qo_bytes_in_place.h>
 
 #include "dom_builder.h"
+#include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
@@ -28,6 +30,15 @@ using libxml::Code;
 constexpr ULONG kChunkSize = 64 * 1024;
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// libxml2's words for what it refused in a declaration before it read on
+// in the encoding named there: the DOM words them as it words libxml2's.
+constexpr char kLabelledUtf16[] = "Document labelled UTF-16 but has UTF-8 content";
+constexpr char kUnsupported[] = "Unsupported encoding";
+
+// What the name that a declaration gives makes of the rest of a document
+// whose first bytes are ASCII.
+enum class Decision { ReadOn, Decode, Refused, Decline };
 
 // One parse: the tree being built and the parser, released in the reverse
 // order.
@@ -46,29 +57,28 @@ class Session {
   bool Failed() const { return !parser_ || builder_->Failed(); }
 
   // Starts on the first chunk of a stream, whose first bytes tell the
-  // encoding; the chunk is left for Push. libxml2 gets no bytes at its
-  // creation: given some, it would know a UTF-16 document's encoding before
-  // its first chunk and then decode only a first line of that chunk before
-  // parsing what follows the declaration. Told the encoding by the chunk
-  // itself, it decodes all of the chunk once past the declaration.
+  // encoding family; the chunk is left for Push. UTF-8 goes to libxml2 as
+  // it stands, and libxml2 skips its byte order mark; anything else is
+  // decoded first, so libxml2 is told that it reads UTF-8.
   bool Begin(const char* data, std::size_t size, std::size_t* taken) {
     head_ = ReadHead(Bytes(data), size);
-    builder_->SetEncoding(EncodingName(head_));
-    if (ReadAsUtf8(head_)) utf8_.emplace(head_.bomBytes);
-    scan_.emplace(UnitsOf(head_.family), head_.bomBytes, sections_);
-    if (!Create(false)) return false;
-    if (SwitchesEncoding(head_)) scan_->DecodeFrom(head_.switchAt, head_.encoding);
+    builder_->SetEncoding(EncodingName(head_, nullptr));
     *taken = 0;
-    // libxml2 waits for four bytes to tell the encoding; a shorter document
-    // without a byte order mark is UTF-8 and parsed as a longer one is.
-    if (size < 4 && head_.family == Family::Utf8 && head_.bomBytes == 0) parser_->AssumeUtf8();
+    if (!Create(Parser::Input::Bytes)) return false;
     std::string unread = UnreadFamily(head_);
-    std::string conflict = BomConflict(head_);
     if (!unread.empty()) {
       builder_->Refuse(ParserErrorCode(Code::UnsupportedEncoding), unread, 1, 1);
-    } else if (!conflict.empty()) {
-      builder_->Refuse(ParserErrorCode(Code::InvalidEncoding), conflict, 1, head_.encodingColumn);
+      return true;
     }
+    reader_.emplace();
+    if (head_.family != Family::Utf8) {
+      scan_.emplace(0, sections_);
+      StartDecoding(std::string(head_.label), head_.bomBytes);
+      return true;
+    }
+    scan_.emplace(head_.bomBytes, sections_);
+    utf8_.emplace(head_.bomBytes);
+    if (!head_.bom) parser_->AssumeUtf8();
     return true;
   }
 
@@ -77,18 +87,34 @@ class Session {
   bool BeginText(std::uint64_t start) {
     head_.family = Family::Utf16LE;
     builder_->SetEncoding("UTF-16");
-    scan_.emplace(Units::Utf16LE, 0, sections_, start);
-    return Create(true);
+    if (!Create(Parser::Input::Utf16Text)) return false;
+    scan_.emplace(0, sections_);
+    StartDecoding("UTF-16LE", start);
+    return true;
   }
 
   // Parses the next bytes of the document; when `more` follow, the ']'
-  // units at their end are left for the next call. The number taken.
+  // bytes at their end are left for the next call. The number taken.
   std::size_t Push(const char* data, std::size_t size, bool more) {
     if (Failed()) return size;
+    if (transcoder_) {
+      PushDecoded(data, size, more);
+      return size;
+    }
+    std::size_t full = size;
     if (more) size -= Brackets(data, size);
-    Count(data, size);
-    Parse(data, Checked(data, size));
-    return size;
+    std::size_t plain = Declared(data, size);
+    bool decided = plain < size || (reader_ && reader_->Decided());
+    Decision decision = decided ? Decide() : Decision::ReadOn;
+    if (decision == Decision::Refused) return full;
+    PushPlain(data, decision == Decision::ReadOn ? size : plain);
+    if (decision == Decision::ReadOn) return size;
+    if (decision == Decision::Decline) {
+      Decline();
+    } else if (!Failed()) {
+      SwitchTo(data + plain, full - plain, more);
+    }
+    return full;
   }
 
   void ReadFailed(HRESULT hr, const ReadFault& fault) { builder_->ReadFailed(hr, fault); }
@@ -112,6 +138,8 @@ class Session {
   }
 
  private:
+  using Parser = libxml::Parser;
+
   static const unsigned char* Bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
 
   static ParseOutcome OutOfMemory() {
@@ -122,43 +150,157 @@ class Session {
     return outcome;
   }
 
-  bool Create(bool utf16) {
-    parser_.emplace(*builder_, utf16 ? libxml::Parser::Input::Utf16Text : libxml::Parser::Input::Bytes);
+  bool Create(Parser::Input input) {
+    parser_.emplace(*builder_, input);
     if (!parser_->Ready()) {
       parser_.reset();
       return false;
     }
     builder_->Attach(&*parser_);
-    // Text is shown to be UTF-16LE by a byte order mark that libxml2 reads
-    // first, as in a stream: an encoding switched to beforehand would have
-    // it decode only a first line of the text before parsing on.
-    if (utf16) Check(parser_->Parse("\xFF\xFE", 2, false));
     return true;
+  }
+
+  // The document goes on in `encoding` from the stream's byte `at` on.
+  void StartDecoding(const std::string& encoding, std::uint64_t at) {
+    try {
+      transcoder_ = Transcoder::Open(encoding, at);
+    } catch (const std::bad_alloc&) {
+      builder_->NoMemory();
+      return;
+    }
+    if (!transcoder_) {
+      builder_->Refuse(ParserErrorCode(Code::UnsupportedEncoding), "the encoding " + encoding + " is not supported", 1, 1);
+      return;
+    }
+    parser_->AssumeUtf8();
+  }
+
+  // How many of the bytes come before the document goes on in the encoding
+  // that its declaration names: all of them until the declaration is read.
+  std::size_t Declared(const char* data, std::size_t size) {
+    if (!reader_) return size;
+    std::size_t skip = BomIn(size);
+    std::size_t read = skip + reader_->Read(Bytes(data) + skip, size - skip);
+    return reader_->Decided() && reader_->Named() ? read : size;
+  }
+
+  // The bytes of the byte order mark among the next `size` of the stream.
+  std::size_t BomIn(std::size_t size) const {
+    return offset_ < head_.bomBytes ? std::min<std::size_t>(size, head_.bomBytes - offset_) : 0;
+  }
+
+  // A byte order mark that the name contradicts refuses the document before
+  // libxml2 reads any of it, as it did when libxml2 switched.
+  Decision Decide() {
+    DeclarationReader reader = std::move(*reader_);
+    reader_.reset();
+    if (!reader.Named()) return Decision::ReadOn;
+    name_ = reader.Name();
+    builder_->SetEncoding(EncodingName(head_, &name_));
+    std::string conflict = BomConflict(head_, name_);
+    if (!conflict.empty()) {
+      builder_->Refuse(ParserErrorCode(Code::InvalidEncoding), conflict, reader.NameLine(), reader.NameColumn());
+      return Decision::Refused;
+    }
+    if (head_.family != Family::Utf8 || NamesUtf8(name_)) return Decision::ReadOn;
+    return DecideSwitch(reader);
+  }
+
+  // A document whose first bytes are ASCII goes on in the named encoding,
+  // unless libxml2 would have refused the name.
+  Decision DecideSwitch(const DeclarationReader& reader) {
+    declined_ = {reader.AfterLine(), reader.AfterColumn(), reader.After() + head_.bomBytes};
+    if (NamesUtf16(name_)) return Declining(Code::InvalidEncoding, kLabelledUtf16);
+    if (!reader.NameCut()) {
+      try {
+        transcoder_ = Transcoder::Open(name_, declined_.offset);
+      } catch (const std::bad_alloc&) {
+        builder_->NoMemory();
+        return Decision::Refused;
+      }
+    }
+    return transcoder_ ? Decision::Decode : Declining(Code::UnsupportedEncoding, kUnsupported);
+  }
+
+  Decision Declining(Code code, const char* message) {
+    declined_.code = code;
+    declined_.message = message;
+    return Decision::Decline;
+  }
+
+  // libxml2 refused the name as it read it, after anything else wrong in
+  // the declaration before it: it is shown the declaration closed there.
+  void Decline() {
+    if (Failed()) return;
+    Check(parser_->Parse("?>", 2, false));
+    libxml::Fault fault;
+    fault.code = static_cast<int>(declined_.code);
+    fault.message = declined_.message;
+    fault.str1 = name_.c_str();
+    fault.line = declined_.line;
+    fault.column = declined_.column;
+    builder_->Declined(fault, declined_.offset);
+  }
+
+  // From the end of the name on, the scan counts lines and columns itself.
+  void SwitchTo(const char* data, std::size_t size, bool more) {
+    scan_->MoveTo(utf8_->NextLine(), utf8_->NextColumn());
+    utf8_.reset();
+    PushDecoded(data, size, more);
+  }
+
+  void PushPlain(const char* data, std::size_t size) {
+    Count(data, size, BomIn(size));
+    offset_ += size;
+    Parse(data, Checked(data, size));
+  }
+
+  // Decoded bytes wait in `decoded_` for their scan and parse; the ']'
+  // bytes at their end wait for more.
+  void PushDecoded(const char* data, std::size_t size, bool more) {
+    std::size_t skip = BomIn(size);
+    offset_ += size;
+    std::size_t fresh = decoded_.size();
+    try {
+      transcoder_->Add(Bytes(data) + skip, size - skip, decoded_);
+    } catch (const std::bad_alloc&) {
+      builder_->NoMemory();
+      return;
+    }
+    if (reader_ && !ReadDecodedDeclaration(fresh)) return;
+    std::size_t ready = decoded_.size();
+    if (more && !transcoder_->Failed()) ready -= Brackets(decoded_.data(), ready);
+    Count(decoded_.data(), ready, 0);
+    Parse(decoded_.data(), Checked(decoded_.data(), ready));
+    decoded_.erase(0, ready);
+  }
+
+  // UTF-16 is read by its byte order mark or first characters whatever its
+  // declaration names; a name that contradicts them refuses it. False then.
+  bool ReadDecodedDeclaration(std::size_t fresh) {
+    reader_->Read(Bytes(decoded_.data()) + fresh, decoded_.size() - fresh);
+    if (!reader_->Decided()) return true;
+    return Decide() != Decision::Refused;
   }
 
   // Notes whether the document holds anything but its byte order mark and
   // white space.
-  void Count(const char* data, std::size_t size) {
-    std::size_t skip = seen_ < head_.bomBytes ? std::min(size, head_.bomBytes - seen_) : 0;
-    seen_ += size;
+  void Count(const char* data, std::size_t size, std::size_t skip) {
+    if (size > skip) content_ = true;
     if (!markup_) {
       markup_ = std::any_of(data + skip, data + size, [](char c) { return !IsWhiteSpace(c) && c != '\0'; });
     }
   }
 
   Content Seen() const {
-    if (seen_ <= head_.bomBytes) return Content::None;
+    if (!content_) return Content::None;
     return markup_ ? Content::Markup : Content::WhiteSpace;
   }
 
-  static Units UnitsOf(Family family) {
-    if (family == Family::Utf16LE) return Units::Utf16LE;
-    return family == Family::Utf16BE ? Units::Utf16BE : Units::Bytes;
-  }
-
   // How many of the bytes may go to libxml2: those before a bad UTF-8
-  // sequence, bad UTF-16 or the attribute that passes one of the DOM's
-  // limits, which the builder is then told about.
+  // sequence or the attribute that passes one of the DOM's limits, which
+  // the builder is then told about; a fault of the decoding comes after
+  // all that was decoded.
   std::size_t Checked(const char* data, std::size_t size) {
     std::size_t good = size;
     if (utf8_) {
@@ -167,17 +309,19 @@ class Session {
       if (utf8_->Failed()) failAfterParse_ = true;
     }
     good = scan_->Scan(Bytes(data), good);
-    if (scan_->Failed()) failAfterParse_ = true;
+    if (scan_->Failed() || (transcoder_ && transcoder_->Failed())) failAfterParse_ = true;
     return good;
   }
 
   // The scan reads only what comes before a bad UTF-8 sequence, so its
-  // fault comes first.
+  // fault comes first; the decoding's stands where the scan stopped.
   void CheckFailed() {
     if (scan_->Failed()) {
       builder_->ScanFailed(scan_->Fault());
     } else if (utf8_ && utf8_->Failed()) {
       builder_->NotUtf8(*utf8_);
+    } else if (transcoder_ && transcoder_->Failed()) {
+      builder_->Undecoded(transcoder_->Fault(), scan_->Line(), scan_->Column());
     }
   }
 
@@ -195,8 +339,6 @@ class Session {
     // first.
     if (failAfterParse_ && !Failed()) Check(parser_->Parse(nullptr, 0, false));
     if (failAfterParse_) CheckFailed();
-    // Nothing after a byte that the scan could not decode is read unseen.
-    if (scan_->Blind() && !Failed()) builder_->Halted();
   }
 
   // libxml2 parses what it held back for more input. A document that ends
@@ -208,9 +350,12 @@ class Session {
       builder_->NotUtf8(*utf8_);
       return;
     }
-    if (!scan_->End()) {
-      builder_->ScanFailed(scan_->Fault());
-      return;
+    if (transcoder_) {
+      transcoder_->End();
+      if (transcoder_->Failed()) {
+        CheckFailed();
+        return;
+      }
     }
     Check(parser_->Parse(nullptr, 0, false));
     if (Failed()) return;
@@ -221,25 +366,11 @@ class Session {
     Check(parser_->Parse(nullptr, 0, true));
   }
 
-  // The bytes of the ']' units that end `data`, two at most.
-  std::size_t Brackets(const char* data, std::size_t size) const {
-    std::size_t unit = UnitOf(head_.family);
+  // The ']' bytes that end `data`, two at most.
+  static std::size_t Brackets(const char* data, std::size_t size) {
     std::size_t count = 0;
-    while (unit != 0 && count < 2 * unit && count + unit <= size && IsBracket(data + size - count - unit)) {
-      count += unit;
-    }
+    while (count < 2 && count < size && data[size - count - 1] == ']') ++count;
     return count;
-  }
-
-  static std::size_t UnitOf(Family family) {
-    if (family == Family::Utf8) return 1;
-    return family == Family::Utf16LE || family == Family::Utf16BE ? 2 : 0;
-  }
-
-  bool IsBracket(const char* unit) const {
-    if (head_.family == Family::Utf16LE) return unit[0] == ']' && unit[1] == 0;
-    if (head_.family == Family::Utf16BE) return unit[0] == 0 && unit[1] == ']';
-    return unit[0] == ']';
   }
 
   // A failure that libxml2 reported through no callback, such as input that
@@ -248,14 +379,29 @@ class Session {
     if (!parsed && !builder_->Failed()) builder_->Halted();
   }
 
+  // Where and why libxml2 would have refused the declared name.
+  struct Declined {
+    long line = 1;
+    long column = 1;
+    std::uint64_t offset = 0;
+    Code code = Code::UnsupportedEncoding;
+    const char* message = "";
+  };
+
   Ref<Tree> tree_;
   SectionLengths sections_;
   std::optional<Builder> builder_;
-  std::optional<libxml::Parser> parser_;
+  std::optional<Parser> parser_;
   Head head_;
+  std::optional<DeclarationReader> reader_;  // until the declaration is read
+  std::string name_;                         // the encoding it names
+  Declined declined_;
+  std::unique_ptr<Transcoder> transcoder_;
+  std::string decoded_;
   std::optional<Utf8Check> utf8_;
   std::optional<MarkupScan> scan_;
-  std::size_t seen_ = 0;
+  std::uint64_t offset_ = 0;  // of the next byte of the stream
+  bool content_ = false;
   bool markup_ = false;
   bool failAfterParse_ = false;
 };
@@ -280,7 +426,11 @@ HRESULT ReadSome(ISequentialStream* stream, char* buffer, ULONG size, ULONG* got
     return E_UNEXPECTED;
   }
   if (FAILED(hr)) return hr;
-  if (read > size) return E_UNEXPECTED;
+  if (read > size) {
+    fault.asked = size;
+    fault.answered = read;
+    return E_UNEXPECTED;
+  }
   *got = read;
   return S_OK;
 }

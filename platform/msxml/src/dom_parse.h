@@ -1,6 +1,8 @@
 // Loading: libxml2's push parser feeds the tree builder.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include <objidl.h>
@@ -17,6 +19,14 @@ struct ParseError {
   LONG linepos = 0;
   LONG filepos = 0;
 };
+
+// A position or offset in the 32 bits that the parse error keeps: one past
+// them reads as the largest, never as a smaller one.
+inline LONG Saturated(std::uint64_t value) {
+  constexpr LONG kMost = std::numeric_limits<LONG>::max();
+  return value > static_cast<std::uint64_t>(kMost) ? kMost : static_cast<LONG>(value);
+}
+inline LONG Saturated(long value) { return value < 0 ? 0 : Saturated(static_cast<std::uint64_t>(value)); }
 
 struct ParseOptions {
   bool preserveWhiteSpace = false;

@@ -24,7 +24,8 @@ constexpr std::size_t kLongestQuotedName = 200;
 // {char} the character in int1, {open} and {line} the innermost open element
 // and the line of its start tag, {end} the end tag as written, {misplaced}
 // what stands where the parser stopped, {limit}, {namelimit} and {lookup}
-// libxml2's size limits, {encoding} the document's encoding, {quoted} the part of
+// libxml2's size limits, {lookahead} what libxml2 waits to read whole where
+// it stopped, {encoding} the document's encoding, {quoted} the part of
 // libxml2's message in quotes.
 struct Wording {
   Code code;
@@ -36,7 +37,7 @@ struct Wording {
 constexpr Wording kWordings[] = {
     {Code::InternalError, "internal error: detected an error in element content", "{misplaced}"},
     {Code::InternalError, "internal error: Huge input lookup",
-     "a start tag, end tag or CDATA section is longer than the limit of {lookup} bytes"},
+     "{lookahead} is longer than the limit of {lookup} bytes"},
     {Code::NoMemory, "", "out of memory"},
     {Code::DocumentEmpty, "", "{misplaced}"},
     {Code::DocumentEnd, "", "{misplaced}"},
@@ -115,6 +116,7 @@ constexpr LimitWording kLimitWordings[] = {
     {Limit::Attributes, kMostAttributes, "the element '{name}' has more than {bound} attributes"},
     {Limit::Declarations, kMostDeclarations, "the element '{name}' has more than {bound} namespace declarations"},
     {Limit::InScope, kMostInScope, "the element '{name}' puts more than {bound} namespace declarations in scope"},
+    {Limit::Children, kMostChildren, "the element '{name}' has more than {bound} children"},
 };
 
 // What stands where the parser stopped, told by its first characters. A
@@ -135,6 +137,23 @@ constexpr Opening kOpenings[] = {
 };
 
 constexpr Opening kText = {"", Kind::Text, "<"};
+
+// What libxml2 waits to have whole before it parses it, by its kind.
+struct Noun {
+  Kind kind;
+  std::string_view text;
+};
+
+constexpr Noun kLookaheads[] = {
+    {Kind::Comment, "a comment"},
+    {Kind::Cdata, "a CDATA section"},
+    {Kind::Instruction, "a processing instruction"},
+    {Kind::Doctype, "a DOCTYPE"},
+    {Kind::Declaration, "a declaration"},
+    {Kind::EndTag, "an end tag"},
+    {Kind::StartTag, "a start tag"},
+    {Kind::Text, "a text"},
+};
 constexpr Opening kInsideCdata = {"", Kind::Cdata, "]]>"};
 
 constexpr std::size_t kPartialOpening = 3;
@@ -319,6 +338,53 @@ std::string Placed(const Placement (&table)[N], const FaultSite& site) {
 
 std::string Misplaced(const FaultSite& site) { return Placed(kMisplaced, site); }
 
+bool IsDeclaration(std::string_view text) {
+  return text.size() > 5 && text.substr(0, 5) == "<?xml" && IsBlank(text[5]);
+}
+
+std::string NounOf(Kind kind, std::string_view text) {
+  if (kind == Kind::Instruction && IsDeclaration(text)) return "the XML declaration";
+  for (const Noun& noun : kLookaheads) {
+    if (noun.kind == kind) return std::string(noun.text);
+  }
+  return {};
+}
+
+// What libxml2 read whole since it last let go of its input, when that is
+// what passes the limit: the construct in it that is longer than the
+// limit, found by following them from the start, each to its closer.
+std::string LongestRead(std::string_view read) {
+  std::size_t at = 0;
+  while (at < read.size()) {
+    std::string_view rest = read.substr(at);
+    const Opening* opening = &kText;
+    for (const Opening& candidate : kOpenings) {
+      if (rest[0] == '<' && rest.substr(0, candidate.start.size()) == candidate.start) {
+        opening = &candidate;
+        break;
+      }
+    }
+    bool text = opening == &kText;
+    std::size_t end = text ? rest.find('<', 1) : rest.find(opening->closer, opening->start.size());
+    end = end == std::string_view::npos ? rest.size() : end + (text ? 0 : opening->closer.size());
+    if (end > libxml::kLongestLookup) return NounOf(opening->kind, rest);
+    at += end;
+  }
+  return {};
+}
+
+// What libxml2 waits to read whole where it stopped, or read whole last.
+std::string Lookahead(const FaultSite& site) {
+  if (site.base != nullptr && site.cur != nullptr &&
+      static_cast<std::size_t>(site.cur - site.base) > libxml::kLongestLookup) {
+    std::string noun = LongestRead(std::string_view(site.base, static_cast<std::size_t>(site.cur - site.base)));
+    if (!noun.empty()) return noun;
+  }
+  std::string_view rest = Rest(site);
+  std::string noun = NounOf(KindOf(site, rest), rest);
+  return noun.empty() ? "what libxml2 reads at once" : noun;
+}
+
 std::string Text(const char* text) { return text == nullptr ? std::string() : Quoted(text); }
 
 std::string InQuotes(std::string_view message) {
@@ -342,6 +408,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
   std::string qname = Text(error.str1);
   if (error.str2 != nullptr && !qname.empty()) qname += ":" + Text(error.str2);
   bool misplaced = wording.text.find("{misplaced}") != std::string_view::npos;
+  bool lookahead = wording.text.find("{lookahead}") != std::string_view::npos;
   const Value values[] = {
       {"1", Text(error.str1)},
       {"2", Text(error.str2)},
@@ -355,6 +422,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
       {"limit", std::to_string(libxml::kLongestText)},
       {"namelimit", std::to_string(libxml::kLongestName)},
       {"lookup", std::to_string(libxml::kLongestLookup)},
+      {"lookahead", lookahead ? Lookahead(site) : std::string()},
       {"encoding", site.encoding},
       {"quoted", InQuotes(error.message)},
   };
@@ -674,20 +742,42 @@ struct Mark {
   Family family;
   bool bom;
   std::string_view label;
+  bool unmarked = false;  // UTF-16 that lacks its byte order mark
 };
 
+// All of a literal's bytes, NULs included.
+template <std::size_t N>
+constexpr std::string_view Bytes(const char (&text)[N]) {
+  return {text, N - 1};
+}
+
 // Byte order marks, then the signatures of "<?" in the encodings that
-// libxml2 tells apart without one.
+// libxml2 tells apart without one, then the first characters of UTF-16
+// that has neither a byte order mark nor a declaration, which XML does not
+// allow, in either byte order alike.
 constexpr Mark kMarks[] = {
     {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
-    {std::string_view("\xFF\xFE\0\0", 4), Family::Other, true, "UCS-4LE"},
+    {Bytes("\xFF\xFE\0\0"), Family::Other, true, "UCS-4LE"},
     {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
     {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
-    {std::string_view("\0\0\0<", 4), Family::Other, false, "UCS-4BE"},
-    {std::string_view("<\0\0\0", 4), Family::Other, false, "UCS-4LE"},
-    {std::string_view("<\0?\0", 4), Family::Utf16LE, false, "UTF-16LE"},
-    {std::string_view("\0<\0?", 4), Family::Utf16BE, false, "UTF-16BE"},
+    {Bytes("\0\0\xFE\xFF"), Family::Other, true, "UCS-4BE"},
+    {Bytes("\0\0\0<"), Family::Other, false, "UCS-4BE"},
+    {Bytes("<\0\0\0"), Family::Other, false, "UCS-4LE"},
+    {Bytes("\0\0<\0"), Family::Other, false, "UCS-4 (2143)"},
+    {Bytes("\0<\0\0"), Family::Other, false, "UCS-4 (3412)"},
+    {Bytes("<\0?\0"), Family::Utf16LE, false, "UTF-16LE"},
+    {Bytes("\0<\0?"), Family::Utf16BE, false, "UTF-16BE"},
     {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
+    {Bytes("<\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes(" \0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\t\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\n\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\r\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\0<"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0 "), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\t"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\n"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\r"), Family::Other, false, "UTF-16BE", true},
 };
 
 // The declared names that agree with each byte order mark, compared
@@ -706,14 +796,21 @@ constexpr BomNames kBomNames[] = {
     {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
 };
 
-constexpr std::size_t kLongestDeclaration = 1024;
-
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
            return upper(x) == upper(y);
          });
 }
+
+// Every mark is two bytes or more, and nearly every document begins with
+// two bytes that begin none: those are compared before a call of memcmp.
+bool Begins(std::string_view bytes, std::string_view mark) {
+  return bytes.size() >= mark.size() && bytes[0] == mark[0] && bytes[1] == mark[1] &&
+         bytes.substr(0, mark.size()) == mark;
+}
+
+}  // namespace
 
 // UTF-8 under any of the spellings that libxml2 or iconv take for it.
 bool NamesUtf8(std::string_view name) {
@@ -724,106 +821,53 @@ bool NamesUtf8(std::string_view name) {
   return SameName(bare, "UTF8");
 }
 
-std::size_t WidthOf(Family family) { return family == Family::Utf16LE || family == Family::Utf16BE ? 2 : 1; }
-
-// The ASCII characters at the start of the document, after the byte order
-// mark, decoded as its family says.
-// Only the XML declaration is read of it: the characters stop after its
-// "?>", or after five that do not begin one. `out` holds
-// kLongestDeclaration characters.
-std::string_view AsciiStart(const unsigned char* data, std::size_t size, const Head& head, char* out) {
-  std::size_t count = 0;
-  std::size_t width = WidthOf(head.family);
-  for (std::size_t i = head.bomBytes; i + width <= size && count < kLongestDeclaration; i += width) {
-    unsigned value = data[i];
-    if (width == 2) value = head.family == Family::Utf16LE ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
-    if (value == 0 || value >= 0x80) break;
-    out[count++] = static_cast<char>(value);
-    if (count == 5 && std::string_view(out, 5) != "<?xml") break;
-    if (value == '>' && count >= 2 && out[count - 2] == '?') break;
-  }
-  return {out, count};
-}
-
-// Finds encoding="..." in the XML declaration at the start of `text`.
-// libxml2 reads on in that encoding from the name's closing quote, so what
-// follows the quote, "?>" included, may no longer be ASCII.
-void ReadDeclaration(std::string_view text, Head& head) {
-  if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !IsBlank(text[5])) return;
-  std::string_view declaration = text.substr(0, text.find("?>"));
-  std::size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos || !IsBlank(declaration[at - 1])) return;
-  std::size_t i = at + 8;
-  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
-  if (i >= declaration.size() || declaration[i] != '=') return;
-  ++i;
-  while (i < declaration.size() && IsBlank(declaration[i])) ++i;
-  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return;
-  std::size_t end = declaration.find(declaration[i], i + 1);
-  if (end == std::string_view::npos) return;
-  head.declared = true;
-  head.encoding = std::string(declaration.substr(i + 1, end - i - 1));
-  head.encodingColumn = static_cast<long>(i + 2);
-  head.switchAt = head.bomBytes + (end + 1) * WidthOf(head.family);
-}
-
-}  // namespace
+bool NamesUtf16(std::string_view name) { return SameName(name, "UTF-16") || SameName(name, "UTF16"); }
 
 Head ReadHead(const unsigned char* data, std::size_t size) {
   Head head;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const Mark& mark : kMarks) {
-    if (bytes.substr(0, mark.bytes.size()) != mark.bytes) continue;
+    if (!Begins(bytes, mark.bytes)) continue;
     head.family = mark.family;
     head.bom = mark.bom;
     head.bomBytes = mark.bom ? mark.bytes.size() : 0;
     head.label = mark.label;
+    head.unmarked = mark.unmarked;
     break;
-  }
-  if (head.family != Family::Other) {
-    char start[kLongestDeclaration];
-    ReadDeclaration(AsciiStart(data, size, head, start), head);
   }
   return head;
 }
 
 // Without a byte order mark UTF-16 is told by its first characters, and
-// another encoding declared would switch libxml2 to it all the same.
-std::string BomConflict(const Head& head) {
-  if (!head.declared || (!head.bom && head.family == Family::Utf8)) return {};
-  if (head.family == Family::Utf8 && NamesUtf8(head.encoding)) return {};
+// another encoding declared would have switched libxml2 to it all the same.
+std::string BomConflict(const Head& head, std::string_view declared) {
+  if (!head.bom && head.family == Family::Utf8) return {};
+  if (head.family == Family::Utf8 && NamesUtf8(declared)) return {};
   for (const BomNames& entry : kBomNames) {
     if (entry.family != head.family) continue;
     for (std::string_view name : entry.names) {
-      if (!name.empty() && SameName(name, head.encoding)) return {};
+      if (!name.empty() && SameName(name, declared)) return {};
     }
     std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
     return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
-                   Quoted(head.encoding) + "'");
+                   Quoted(declared) + "'");
   }
   return {};
 }
 
-// The markup is read ahead of libxml2 in the document's own code units,
-// which these families do not share with ASCII.
+// The markup is read ahead of libxml2 in UTF-8, to which nothing here turns
+// these families.
 std::string UnreadFamily(const Head& head) {
   if (head.family != Family::Other) return {};
+  if (head.unmarked) {
+    return "the document begins in " + std::string(head.label) +
+           " without the byte order mark or XML declaration that UTF-16 must begin with";
+  }
   return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
 }
 
-// libxml2 reads UTF-8 itself, and stays with the encoding its first bytes
-// showed for a name of UTF-16.
-bool SwitchesEncoding(const Head& head) {
-  return head.family == Family::Utf8 && head.declared && !NamesUtf8(head.encoding) &&
-         !SameName(head.encoding, "UTF-16") && !SameName(head.encoding, "UTF16");
-}
-
-bool ReadAsUtf8(const Head& head) {
-  return head.family == Family::Utf8 && (!head.declared || NamesUtf8(head.encoding));
-}
-
-std::string EncodingName(const Head& head) {
-  if (head.declared) return Quoted(head.encoding);
+std::string EncodingName(const Head& head, const std::string* declared) {
+  if (declared != nullptr) return Quoted(*declared);
   for (const BomNames& entry : kBomNames) {
     if (entry.family == head.family) return std::string(entry.label);
   }

@@ -102,33 +102,30 @@ class __attribute__((visibility("hidden"))) Utf8Check {
 // The encoding families that the first bytes of a document can show.
 enum class Family { Utf8, Utf16LE, Utf16BE, Other };
 
-// What the first bytes of a document say: its byte order mark and the
-// encoding that its XML declaration names.
+// What the first bytes of a document say: its byte order mark, or the
+// family that its first characters show.
 struct Head {
   std::size_t bomBytes = 0;
   bool bom = false;
   Family family = Family::Utf8;
-  bool declared = false;     // the declaration names an encoding
-  std::string encoding;      // as named there
-  long encodingColumn = 0;   // where the name starts, 1-based
-  std::size_t switchAt = 0;  // the byte after the name's closing quote
-  std::string_view label;    // the family's name, as its first bytes show it
+  std::string_view label;  // the family's name, as its first bytes show it
+  bool unmarked = false;   // UTF-16 without a byte order mark or declaration
 };
 
 Head ReadHead(const unsigned char* data, std::size_t size);
 // The reason why the byte order mark, or the UTF-16 that the first bytes
-// show, and the declared encoding disagree, or empty when they do not.
-std::string BomConflict(const Head& head);
-// The reason why the family that the first bytes show is not read (UCS-4
-// and EBCDIC), or empty when it is.
+// show, and the encoding that the declaration names disagree, or empty
+// when they do not.
+std::string BomConflict(const Head& head, std::string_view declared);
+// The reason why the family that the first bytes show is not read (UCS-4,
+// EBCDIC, UTF-16 without its mark), or empty when it is.
 std::string UnreadFamily(const Head& head);
-// True when libxml2 goes on in the declared encoding after its name,
-// through a decoder of its own.
-bool SwitchesEncoding(const Head& head);
-// True when the document is read as UTF-8: no other byte order mark or
-// signature, and no other declared encoding.
-bool ReadAsUtf8(const Head& head);
-// The name of the encoding that the document is read in.
-std::string EncodingName(const Head& head);
+// UTF-8, and UTF-16 named without its byte order, under the names that
+// libxml2 takes for them.
+bool NamesUtf8(std::string_view name);
+bool NamesUtf16(std::string_view name);
+// The name of the encoding that the document is read in: as declared, or
+// as its first bytes show it.
+std::string EncodingName(const Head& head, const std::string* declared);
 
 }  // namespace qo::dom

@@ -20,28 +20,6 @@ constexpr char kCdata[] = "CDATA[";
 constexpr int kCdataLength = sizeof(kCdata) - 1;
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsHigh(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-std::size_t EncodeUtf8(std::uint32_t code, unsigned char* out) {
-  if (code < 0x800) {
-    out[0] = static_cast<unsigned char>(0xC0 | code >> 6);
-    out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 2;
-  }
-  if (code < 0x10000) {
-    out[0] = static_cast<unsigned char>(0xE0 | code >> 12);
-    out[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<unsigned char>(0xF0 | code >> 18);
-  out[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
-  out[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-  out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-  return 4;
-}
-
 // Where the markup may go on: the bytes that end an element's name, those
 // that end an attribute's name, the blanks that a tag is passed over
 // by, and what after '<' begins no element's name.
@@ -208,17 +186,14 @@ const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned cha
 
 }  // namespace
 
-MarkupScan::MarkupScan(Units units, std::size_t bomBytes, SectionLengths& sections, std::uint64_t start)
-    : units_(units), bom_(bomBytes), raw_(start), sections_(sections) {}
-
-MarkupScan::~MarkupScan() = default;
-
-void MarkupScan::DecodeFrom(std::uint64_t at, const std::string& encoding) {
-  switchAt_ = at;
-  decoder_ = libxml::Decoder::Open(encoding.c_str());
-}
+MarkupScan::MarkupScan(std::size_t bomBytes, SectionLengths& sections) : bom_(bomBytes), sections_(sections) {}
 
 void MarkupScan::CountedTo(long line, long column) {
+  MoveTo(line, column);
+  counted_ = true;
+}
+
+void MarkupScan::MoveTo(long line, long column) {
   if (lineToCome_) {
     attributeAt_.line = line - linesAfter_;
     lineToCome_ = false;
@@ -226,58 +201,28 @@ void MarkupScan::CountedTo(long line, long column) {
   line_ = line;
   chars_ = static_cast<std::uint64_t>(column - 1);
   lineStart_ = 0;
-  counted_ = true;
 }
 
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
   bool counted = counted_;
   counted_ = false;
   if (Failed()) return 0;
-  pieceStart_ = raw_;
-  if (units_ != Units::Bytes) {
-    ScanUnits(data, size);
-  } else {
-    std::size_t plain =
-        switchAt_ > raw_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, switchAt_ - raw_))
-                         : 0;
-    // Decoded bytes go on counting from the end of the plain ones.
-    ScanBytes(data, plain, false, counted && plain == size);
-    if (!Failed() && plain < size) ScanDecoded(data + plain, size - plain);
-  }
+  pieceStart_ = offset_;
+  ScanBytes(data, size, counted);
   if (!Failed()) return size;
-  std::uint64_t cut = fault_.kind == ScanFault::Kind::Limit ? attributeAt_.raw : fault_.offset;
+  std::uint64_t cut = attributeAt_.offset;
   return cut > pieceStart_ ? static_cast<std::size_t>(cut - pieceStart_) : 0;
 }
 
-bool MarkupScan::End() {
-  if (Failed()) return false;
-  if (haveByte_) {
-    BadUnit(ScanFault::Kind::HalfUnit, byte_,
-            {line_, static_cast<long>(chars_ - lineStart_ + 1), byteAt_, decoded_});
-  } else if (haveHigh_) {
-    BadUnit(ScanFault::Kind::LoneSurrogate, high_, highAt_);
-  }
-  return !Failed();
-}
-
 MarkupScan::Position MarkupScan::Here() {
-  if (cur_ == nullptr)
-    return {line_, static_cast<long>(chars_ - lineStart_ + 1), atRaw_, atDecoded_};
+  if (cur_ == nullptr) return {line_, Column(), offset_};
   Sync(cur_);
-  auto index = static_cast<std::uint64_t>(cur_ - data_);
-  return {line_, static_cast<long>(chars_ - lineStart_ + 1),
-          decodedData_ ? dataRaw_ : dataRaw_ + index, dataDecoded_ + index};
+  return {line_, Column(), dataOffset_ + static_cast<std::uint64_t>(cur_ - data_)};
 }
 
 // The start of an attribute is counted only when a limit is passed, or the
 // bytes it stands among are left.
-void MarkupScan::Mark() {
-  if (cur_ == nullptr) {
-    attributeAt_ = Here();
-  } else {
-    mark_ = cur_;
-  }
-}
+void MarkupScan::Mark() { mark_ = cur_; }
 
 void MarkupScan::Resolve() {
   if (mark_ == nullptr) return;
@@ -296,34 +241,21 @@ void MarkupScan::Settle(const unsigned char* end) {
   const unsigned char* lineEnd = LineBegins(synced_, mark_);
   long column = 1 + static_cast<long>(Measure(lineEnd, mark_).starts);
   if (lineEnd == synced_) column += static_cast<long>(chars_ - lineStart_);
-  auto index = static_cast<std::uint64_t>(mark_ - data_);
-  attributeAt_ = {line_, column, dataRaw_ + index, dataDecoded_ + index};
+  attributeAt_ = {line_, column, dataOffset_ + static_cast<std::uint64_t>(mark_ - data_)};
   linesAfter_ = static_cast<long>(Measure(mark_, end).lines);
   lineToCome_ = true;
   mark_ = nullptr;
 }
 
-// After the character being read, when reading units: counts it.
-void MarkupScan::Counted(bool newLine) {
-  ++chars_;
-  if (!newLine) return;
-  ++line_;
-  lineStart_ = chars_;
-}
-
-// Text, quoted values, names and end tags are passed over in bulk. Decoded
-// bytes all stand where the piece, or the declared encoding, begins in the
-// stream; a byte order mark is not read, but counts in the offsets. Bytes
-// whose start was counted already are counted only up to a position asked
-// for.
-void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool decoded, bool counted) {
+// Text, quoted values, names and end tags are passed over in bulk. A byte
+// order mark is not read, but counts in the offsets. Bytes whose start was
+// counted already are counted only up to a position asked for.
+void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool counted) {
   data_ = data;
-  dataRaw_ = decoded ? std::max(pieceStart_, switchAt_) : raw_;
-  dataDecoded_ = decoded_;
-  decodedData_ = decoded;
+  dataOffset_ = offset_;
   const unsigned char* p = data;
   const unsigned char* end = data + size;
-  if (!decoded && raw_ < bom_) p += std::min<std::uint64_t>(size, bom_ - raw_);
+  if (offset_ < bom_) p += std::min<std::uint64_t>(size, bom_ - offset_);
   synced_ = p;
   cur_ = p;
   if (state_ == State::Name) nameFrom_ = p;
@@ -336,8 +268,7 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool dec
   }
   KeepName(state_ == State::Name ? end : nameTo_);
   cur_ = nullptr;
-  decoded_ += size;
-  if (!decoded) raw_ += size;
+  offset_ += size;
 }
 
 // Each state finds the next byte that matters to it at once, and text,
@@ -520,118 +451,20 @@ void MarkupScan::Sync(const unsigned char* to) {
   chars_ += tally.starts;
 }
 
-void MarkupScan::ScanDecoded(const unsigned char* data, std::size_t size) {
-  if (decoder_ == nullptr || blind_) {
-    ScanBytes(data, size, false);
-    return;
-  }
-  raw_ += size;
-  decoder_->Add(data, size);
-  while (!Failed() && decoder_->Pending() > 0) {
-    std::size_t before = decoder_->Pending();
-    bool good = decoder_->Decode();
-    std::string_view out = decoder_->Output();
-    ScanBytes(reinterpret_cast<const unsigned char*>(out.data()), out.size(), true);
-    decoder_->ClearOutput();
-    if (!good) {
-      blind_ = true;
-      return;
-    }
-    // What is left is the start of a sequence that the next piece ends.
-    if (decoder_->Pending() == before) return;
-  }
-}
-
-// Text and quoted values without surrogates or line ends are counted
-// without going through the markup.
-void MarkupScan::ScanUnits(const unsigned char* data, std::size_t size) {
-  std::size_t i = 0;
-  if (haveByte_ && size != 0) {
-    haveByte_ = false;
-    Unit(units_ == Units::Utf16LE ? byte_ | data[0] << 8 : byte_ << 8 | data[0], byteAt_);
-    i = 1;
-  }
-  bool little = units_ == Units::Utf16LE;
-  while (i + 1 < size && raw_ + i < bom_) i += 2;
-  for (; i + 1 < size && !Failed(); i += 2) {
-    unsigned unit = little ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1];
-    bool plain = (unit & 0xF800) != 0xD800 && unit != '\n' && !haveHigh_;
-    if (plain &&
-        ((state_ == State::Text && unit != '<') || (state_ == State::Value && unit != quote_))) {
-      ++chars_;
-      decoded_ += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-      continue;
-    }
-    Unit(unit, raw_ + i);
-  }
-  if (i < size && !Failed()) {
-    haveByte_ = true;
-    byte_ = data[i];
-    byteAt_ = raw_ + i;
-  }
-  raw_ += size;
-}
-
-void MarkupScan::Unit(unsigned unit, std::uint64_t raw) {
-  if (raw < bom_) return;
-  if (haveHigh_) {
-    haveHigh_ = false;
-    if (!IsLow(unit)) {
-      BadUnit(ScanFault::Kind::LoneSurrogate, high_, highAt_);
-      return;
-    }
-    Character(0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00), highAt_.raw);
-    return;
-  }
-  Position at{line_, static_cast<long>(chars_ - lineStart_ + 1), raw, decoded_};
-  if (IsLow(unit)) {
-    BadUnit(ScanFault::Kind::LoneSurrogate, unit, at);
-  } else if (IsHigh(unit)) {
-    haveHigh_ = true;
-    high_ = unit;
-    highAt_ = at;
-  } else {
-    Character(unit, raw);
-  }
-}
-
-void MarkupScan::Character(std::uint32_t code, std::uint64_t raw) {
-  atRaw_ = raw;
-  atDecoded_ = decoded_;
-  if (code < 0x80) {
-    ++decoded_;
-    Step(static_cast<unsigned char>(code));
-  } else {
-    unsigned char bytes[4];
-    std::size_t count = EncodeUtf8(code, bytes);
-    decoded_ += count;
-    for (std::size_t i = 0; i < count; ++i) Step(bytes[i]);
-  }
-  Counted(code == '\n');
-}
-
-void MarkupScan::BadUnit(ScanFault::Kind kind, unsigned unit, const Position& at) {
-  fault_.kind = kind;
-  fault_.unit = unit;
-  fault_.line = at.line;
-  fault_.column = at.column;
-  fault_.offset = at.raw;
-}
-
 void MarkupScan::Pass(Limit limit) {
   Resolve();
   KeepName(nameTo_);
-  fault_.kind = ScanFault::Kind::Limit;
+  fault_.passed = true;
   fault_.limit = limit;
   fault_.element = name_;
   fault_.line = attributeAt_.line;
   fault_.column = attributeAt_.column;
-  fault_.offset = attributeAt_.decoded;
+  fault_.offset = attributeAt_.offset;
 }
 
 // --- The markup ---
 
-// Inlined in the loops that read bytes and units.
+// Inlined in the loops that read bytes.
 [[gnu::always_inline]] inline void MarkupScan::Step(unsigned char c) {
   switch (state_) {
     case State::Text:

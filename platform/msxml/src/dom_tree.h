@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <msxml6.h>
 #include <qo_memory.h>
@@ -34,6 +37,21 @@ inline std::uint32_t LengthBefore(const void* run) {
 inline void SetLengthBefore(void* run, std::uint32_t length) {
   std::memcpy(static_cast<unsigned char*>(run) - sizeof length, &length, sizeof length);
 }
+
+// A document can hold more of anything than the tree's fields keep: each
+// count and length is checked against its field as it is stored, and one
+// that does not fit is refused (Builder), never cut short.
+class TooLarge : public std::exception {
+ public:
+  explicit TooLarge(std::string reason) : reason_(std::move(reason)) {}
+  const char* what() const noexcept override { return reason_.c_str(); }
+
+ private:
+  std::string reason_;
+};
+
+// The most that an array's length in front of it (LengthBefore) holds.
+inline constexpr std::uint64_t kMostCounted = UINT32_MAX;
 
 // Objects placed here must be trivially destructible.
 class Arena {
@@ -70,6 +88,7 @@ class Arena {
   // items that fit in 32 bits; SetLengthBefore stores it.
   template <class T>
   T* MakeCounted(std::size_t count) {
+    if (count > kMostCounted) throw TooLarge("a node holds more than " + std::to_string(kMostCounted) + " items");
     constexpr std::size_t header = CountedHeader<T>();
     // T is often Node*: arrays of node pointers are what the tree stores.
     std::size_t bytes = header + sizeof(T) * count;  // NOLINT(bugprone-sizeof-expression)
@@ -142,6 +161,18 @@ struct Name {
   std::uint32_t prefixLength;  // 0 without a prefix
   std::uint32_t uriLength;
 
+  // The most that each length holds.
+  static constexpr std::uint64_t kMostUnits = UINT32_MAX;
+
+  // False, storing nothing, when one of them does not fit.
+  [[nodiscard]] bool SetLengths(std::size_t qualifiedUnits, std::size_t prefixUnits, std::size_t uriUnits) {
+    if (qualifiedUnits > kMostUnits || prefixUnits > kMostUnits || uriUnits > kMostUnits) return false;
+    qualifiedLength = static_cast<std::uint32_t>(qualifiedUnits);
+    prefixLength = static_cast<std::uint32_t>(prefixUnits);
+    uriLength = static_cast<std::uint32_t>(uriUnits);
+    return true;
+  }
+
   std::u16string_view Qualified() const { return {qualified, qualifiedLength}; }
   std::u16string_view Prefix() const { return {qualified, prefixLength}; }
   std::u16string_view Local() const {
@@ -161,6 +192,9 @@ struct Name {
 struct Node {
   static constexpr std::uint16_t kLongLength = 0xFFFF;
   static constexpr std::uint16_t kMostAttributes = 0xFFF;
+  // A child's index is below its parent's count of children, which is kept
+  // in 32 bits (LengthBefore).
+  static constexpr std::uint64_t kMostIndex = kMostCounted - 1;
 
   Node* parent;      // null for the document node and for attributes
   const Name* name;  // elements, attributes, processing instructions (target)
@@ -172,6 +206,24 @@ struct Node {
   std::uint16_t length;  // of `children` or `text`, or kLongLength
   std::uint16_t attributeCount : 12;  // elements: namespace declarations, then attributes
   std::uint16_t type : 4;             // DOMNodeType
+
+  // Each false, storing nothing, for a value past what its field holds.
+  [[nodiscard]] bool SetAttributeCount(std::size_t count) {
+    if (count > kMostAttributes) return false;
+    attributeCount = static_cast<std::uint16_t>(count) & kMostAttributes;
+    return true;
+  }
+  [[nodiscard]] bool SetIndex(std::size_t position) {
+    if (position > kMostIndex) return false;
+    index = static_cast<std::uint32_t>(position);
+    return true;
+  }
+  // A length below kLongLength, kept in the node itself.
+  [[nodiscard]] bool SetShortLength(std::size_t units) {
+    if (units >= kLongLength) return false;
+    length = static_cast<std::uint16_t>(units);
+    return true;
+  }
 
   DOMNodeType Type() const { return static_cast<DOMNodeType>(type); }
   bool IsContainer() const { return type == NODE_ELEMENT || type == NODE_DOCUMENT; }

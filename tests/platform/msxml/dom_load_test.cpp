@@ -61,6 +61,14 @@ TEST_F(Encodings, DecodeToTheSameText) {
       {"UTF-16BE with BOM", Utf16Bytes(kUtf16Doc, true)},
       {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
       {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r a='\xE9'>\xE9\x80 x</r>"},
+      // The name decides however far into the document it stands.
+      {"ISO-8859-1 after a long declaration",
+       "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='ISO-8859-1'?><r a='\xE9'>\xE9&#x20AC; x</r>"},
+      // The rest of the document, from the name's closing quote on.
+      {"UTF-16LE named in an ASCII declaration",
+       "<?xml version='1.0' encoding='UTF-16LE'" + Utf16Bytes(u"?><r a='\u00E9'>\u00E9\u20AC x</r>", false)},
+      {"UTF-7 after a long declaration",
+       "<?xml version='1.0'" + std::string(70000, ' ') + " encoding='UTF-7'?><r a+AD0-'+AOk-'>+AOkgrA- x</r>"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -157,6 +165,34 @@ TEST_F(Loading, FailingReadEndsTheLoad) {
     EXPECT_EQ(error.reason, "the stream could not be read (Read answered 0x8003001E)");
     EXPECT_EQ(stream.refs(), 1u);
   }
+}
+
+// A stream whose Read says it gave one byte more than it was asked for.
+class OverReportingStream final : public ISequentialStream {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream)) return E_NOINTERFACE;
+    *object = static_cast<ISequentialStream*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    std::memset(buffer, ' ', size);
+    *read = size + 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+};
+
+TEST_F(Loading, ReadThatOverReportsSaysSo) {
+  OverReportingStream stream;
+  Ptr<IXMLDOMDocument2> document = NewDocument();
+  EXPECT_EQ(LoadStream(document.get(), &stream), S_FALSE);
+  ParseErrorInfo error = ParseErrorOf(document.get());
+  EXPECT_EQ(error.code, E_UNEXPECTED);
+  EXPECT_EQ(error.reason, "the stream could not be read (Read said it gave 65537 bytes where 65536 were asked for)");
 }
 
 TEST_F(Loading, NotLoadingDropsThePreviousTree) {

@@ -44,6 +44,17 @@ std::string Utf16Be(std::string_view ascii) {
   return bytes;
 }
 
+// The ASCII characters that the tests write, in EBCDIC (code page 037).
+std::string Ebcdic(std::string_view ascii) {
+  constexpr std::string_view kFrom = "abcdefghijklmnopqrstuvwxyz0123456789 <>/?='\n";
+  constexpr std::string_view kTo =
+      "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x91\x92\x93\x94\x95\x96\x97\x98\x99\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9"
+      "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\x40\x4C\x6E\x61\x6F\x7E\x7D\x25";
+  std::string bytes;
+  for (char c : ascii) bytes += kTo[kFrom.find(c)];
+  return bytes;
+}
+
 std::string Attributes(int count, std::size_t valueSize = 0) {
   std::string attributes;
   for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "='" + std::string(valueSize, 'v') + "'";
@@ -94,6 +105,19 @@ const char kLateComment[] = "<!-->w>\nline two\nline three\nline four with more 
 const std::string kCommentAt45 = std::string(38, ' ') + "<!-->w>";
 const char kCommentNotClosed[] = "a comment is not closed with '-->'";
 const char kNoEntityName[] = "'&' is not followed by an entity name: write &amp; for a '&' in text";
+// A declaration longer than the first chunk, naming `encoding`: its name
+// is read, and decides, as in a short one.
+const std::string kPadding(70000, ' ');
+std::string LongDeclaration(std::string_view encoding) {
+  return "<?xml version='1.0'" + kPadding + " encoding='" + std::string(encoding) + "'?>";
+}
+const LONG kAfterPadding = static_cast<LONG>(kPadding.size());
+// UTF-7 may write '=' as "+AD0-", which no byte of the document shows.
+std::string Utf7Attributes(int count) {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "+AD0-''";
+  return attributes;
+}
 
 const Fault kFaults[] = {
     // What the document as a whole lacks.
@@ -226,6 +250,20 @@ const Fault kFaults[] = {
      kBadEncoding},
     {"Utf8MarkDeclaresUtf16", kBomUtf8 + "<?xml version='1.0' encoding='UTF-16'?><r/>",
      "the byte order mark says UTF-8, but the XML declaration names the encoding 'UTF-16'", 1, 31, kBadEncoding},
+    {"UnknownEncodingAfterALongDeclaration", LongDeclaration("no-such-encoding") + "<r/>",
+     "the encoding 'no-such-encoding' that the XML declaration names is not supported", 1, 48 + kAfterPadding},
+    {"Utf16DeclaredAfterALongDeclaration", LongDeclaration("UTF-16") + "<r/>",
+     "the XML declaration names UTF-16, but the document is not UTF-16", 1, 38 + kAfterPadding},
+    {"Utf16MarkDeclaresLatin1AfterALongDeclaration", kBomUtf16Le + Utf16Le(LongDeclaration("ISO-8859-1") + "<r/>"),
+     "the byte order mark says UTF-16LE, but the XML declaration names the encoding 'ISO-8859-1'",
+     1, 31 + kAfterPadding, kBadEncoding},
+    {"Utf8MarkDeclaresUtf7AfterALongDeclaration", kBomUtf8 + LongDeclaration("UTF-7") + "<r/>",
+     "the byte order mark says UTF-8, but the XML declaration names the encoding 'UTF-7'", 1,
+     31 + kAfterPadding, kBadEncoding},
+    {"EncodingThatOnlyEncodes", "<?xml version='1.0' encoding='HTML'?><r/>",
+     "the encoding 'HTML' that the XML declaration names is not supported", 1, 36},
+    {"UnknownEncodingAfterAMissingVersion", "<?xml encoding='no-such-encoding'?><r/>",
+     "the XML declaration has no version", 1, 7},
     {"EmptyEncodingName", "<?xml version='1.0' encoding=''?><r/>", "the XML declaration names no valid encoding", 1,
      31},
     {"UnsupportedVersion", "<?xml version='2.0'?><r/>", "the XML version '2.0' is not supported: only 1.0 is", 1, 20,
@@ -264,6 +302,10 @@ const Fault kFaults[] = {
      "the document is not valid UTF-16: its last byte 0x20 at offset 10 makes no code unit", 1, 5, kNotUtf8},
     {"HighSurrogateEndsUtf16BE", "\xFE\xFF" + Utf16Be("<r>x") + std::string("\xD8\x00", 2),
      "the document is not valid UTF-16: lone surrogate 0xD800 at offset 10", 1, 5, kNotUtf8},
+    // UTF-16 that a declaration names is checked as strictly.
+    {"LoneSurrogateInUtf16NamedInTheDeclaration",
+     "<?xml version='1.0' encoding='UTF-16LE'" + Utf16Le("?><r/><!--") + kLow + Utf16Le("-->"),
+     "the document is not valid UTF-16: lone surrogate 0xDC00 at offset 59", 1, 50, kNotUtf8},
     // UTF-8: the offset counts from where the load began reading.
     {"InvalidUtf8", "<r>" + std::string(117, 'x') + "\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 120", 1, 121, kNotUtf8},
@@ -288,11 +330,21 @@ const Fault kFaults[] = {
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
     {"InvalidUtf8DeclaredThroughAnAlias", "<?xml version='1.0' encoding='UTF_8'?><r>\xC3\x28</r>",
      "the document is not valid UTF-8: bad byte 0xC3 at offset 41", 1, 42, kNotUtf8},
-    // Encodings whose code units the DOM does not read ahead of libxml2.
+    // Encodings that the DOM does not decode, told by the first bytes.
     {"Ucs4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16),
      "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Ucs4BehindItsMark", std::string("\0\0\xFE\xFF\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 20),
+     "the encoding UCS-4BE that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Ucs4InAnUnusualOrder", std::string("\0\0<\0\0\0r\0\0\0/\0\0\0>\0", 16),
+     "the encoding UCS-4 (2143) that the document's first bytes show is not supported", 1, 1, kUnsupported},
     {"Ebcdic", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7D\xF1\x4B\xF0\x7D\x6F\x6E",
      "the encoding EBCDIC that the document's first bytes show is not supported", 1, 1, kUnsupported},
+    {"Utf16LEWithoutAMarkOrDeclaration", Utf16Le("<r/>"),
+     "the document begins in UTF-16LE without the byte order mark or XML declaration that UTF-16 must begin with", 1,
+     1, kUnsupported},
+    {"Utf16BEWithoutAMarkOrDeclaration", Utf16Be("\n<r/>"),
+     "the document begins in UTF-16BE without the byte order mark or XML declaration that UTF-16 must begin with", 1,
+     1, kUnsupported},
     {"Utf16WithoutAMarkDeclaresLatin1", Utf16Le("<?xml version='1.0' encoding='ISO-8859-1'?><r/>"),
      "the document begins in UTF-16LE, but the XML declaration names the encoding 'ISO-8859-1'", 1, 31,
      kBadEncoding},
@@ -322,13 +374,25 @@ const Fault kFaults[] = {
     // UTF-7 writes '<' as "+ADw-": the count follows the decoded text.
     {"TooManyAttributesInUtf7", "<?xml version='1.0' encoding='UTF-7'?><r>\n+ADw-e" + Attributes(257) + "/></r>",
      kTooManyAttributes, 2, ColumnOf(kManyAttributes, "a256="), kLimit},
+    {"TooManyAttributesInUtf7AfterALongDeclaration",
+     LongDeclaration("UTF-7") + "<r>\n+ADw-e" + Utf7Attributes(257) + "/></r>", kTooManyAttributes, 2,
+     ColumnOf(kManyAttributes, "a256="), kLimit},
+    {"TooManyAttributesInEbcdicAfterADeclaration",
+     "<?xml version='1.0' encoding='IBM037'" + Ebcdic("?><r>\n<e" + Attributes(257) + "/></r>"),
+     kTooManyAttributes, 2, ColumnOf(kManyAttributes, "a256="), kLimit},
     {"TooManyDeclarations", kManyDeclarations, "the element 'r' has more than 64 namespace declarations", 1,
      ColumnOf(kManyDeclarations, "xmlns:p63"), kLimit, true},
     {"TooManyDeclarationsInScope", kManyInScope,
      "the element 'b' puts more than 128 namespace declarations in scope", 3, ColumnOf(kManyInScope, "xmlns:p128"),
      kLimit, true},
+    // What libxml2 reads whole, named by what it is; placed where libxml2
+    // stopped.
     {"StartTagLongerThanTheLookahead", "<r" + Attributes(2, 6000000) + "/>",
-     "a start tag, end tag or CDATA section is longer than the limit of 10000000 bytes", 1, 1},
+     "a start tag is longer than the limit of 10000000 bytes", 1, 1},
+    {"CommentLongerThanTheLookahead", "<r><!--" + std::string(9999999, 'c') + "--></r>",
+     "a comment is longer than the limit of 10000000 bytes", 1, 10000014},
+    {"DeclarationLongerThanTheLookahead", "<?xml version='1.0'" + std::string(10000000, ' ') + "?><r/>",
+     "the XML declaration is longer than the limit of 10000000 bytes", 1, 10000020},
     {"CommentTooLong", "<r><!--" + std::string(10000001, 'c') + "--></r>",
      "a comment is longer than the limit of 10000000 bytes", 1, 10000009},
     {"AttributeTooLong", "<r a='" + std::string(10000001, 'c') + "'/>",

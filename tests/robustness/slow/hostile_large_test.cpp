@@ -29,6 +29,10 @@ std::string HugeDocument() {
   return Ticket(Repeat(blob, (200u << 20) / blob.size()) + "<psf:Feature name=\"last\"/>");
 }
 
+// Behind a long UTF-7 declaration, 5 and 10 MB in one start tag.
+std::string Utf7Attributes320000() { return qo_robust::Utf7AttributesOnOneElement(320000); }
+std::string Utf7Attributes640000() { return qo_robust::Utf7AttributesOnOneElement(640000); }
+
 std::string MillionChildren() { return Ticket(Repeat("<psf:Feature name=\"f\"/>", 1000000)); }
 
 // One feature of many options, each with a display name and two sizes: the
@@ -52,6 +56,10 @@ const HostileCase kCases[] = {
      1024},
     {"document_200MB", &HugeDocument, Expected{1, 0, 0, WSTR("last")}, qo_robust::Through::Memory,
      60, 1200},
+    {"utf7_long_declaration_attributes_320000_on_one_element", &Utf7Attributes320000, kDefaults,
+     qo_robust::Through::Memory, 0.6, 128},
+    {"utf7_long_declaration_attributes_640000_on_one_element", &Utf7Attributes640000, kDefaults,
+     qo_robust::Through::Memory, 1.2, 128},
     {"root_with_a_million_children", &MillionChildren, Expected{1000000, 0, 0, WSTR("f")},
      qo_robust::Through::Memory, 60, 384},
     {"feature_with_100000_media_sizes", &ManyMediaSizes,
