@@ -126,7 +126,7 @@ std::optional<LoadFailure> BeginRead(IStream* stream) {
   return checked;
 }
 
-std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked) {
+std::optional<LoadFailure> EndRead(const std::optional<LoadFailure>& checked) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
   std::optional<LoadFailure> seen = witness->Verdict();
   if (kOwnLoad && !SameVerdict(checked, seen)) {

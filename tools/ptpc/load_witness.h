@@ -33,7 +33,7 @@ std::optional<LoadFailure> BeginRead(IStream* stream);
 // _com_error(E_OUTOFMEMORY); a library that made no document, or more than
 // one, or never loaded it, and a tool's own load that disagrees with the
 // library's, leave as Trouble.
-std::optional<LoadFailure> EndRead(std::optional<LoadFailure> checked);
+std::optional<LoadFailure> EndRead(const std::optional<LoadFailure>& checked);
 
 // Runs `read`, a call of the library on `stream`, and gives the verdict of
 // the load behind its record.
@@ -41,7 +41,7 @@ template <class Read>
 std::optional<LoadFailure> ReadAndJudge(IStream* stream, Read&& read) {
   std::optional<LoadFailure> checked = BeginRead(stream);
   read();
-  return EndRead(std::move(checked));
+  return EndRead(checked);
 }
 
 }  // namespace ptpc
