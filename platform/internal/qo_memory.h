@@ -169,4 +169,8 @@ struct ArenaBlocks {
   static bool Keep(void* block, std::size_t bytes);
 };
 
+// Counts an allocation that the stand-in could not make, for
+// QoFailedAllocations (qo_allocation_failures.h); on the failure path only.
+void NoteFailedAllocation() noexcept;
+
 }  // namespace qo

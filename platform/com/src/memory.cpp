@@ -1,4 +1,5 @@
 // The process-wide part of the kept memory (see qo_memory.h).
+#include <qo_allocation_failures.h>
 #include <qo_failpoint.h>
 #include <qo_memory.h>
 #include <qo_thread_key.h>
@@ -28,6 +29,8 @@ std::mutex storeMutex;
 Kept* keptBlocks[kBlockSizes] = {};
 unsigned keptCounts[kBlockSizes] = {};
 bool storeClosed = false;
+
+std::atomic<unsigned long> failedAllocations{0};
 
 // Set once by a test that counts allocations where they are made.
 std::atomic<bool> reuseStopped{false};
@@ -66,6 +69,8 @@ struct StoreDrain {
 
 void StringPool::Release(void* block) { std::free(block); }
 
+void NoteFailedAllocation() noexcept { failedAllocations.fetch_add(1, std::memory_order_relaxed); }
+
 bool ThreadBlocks::Enlist() {
   if (reuseStopped.load(std::memory_order_relaxed)) return false;
   return keepingThreads.Get() != nullptr || keepingThreads.Set(&keeping);
@@ -101,5 +106,7 @@ bool ArenaBlocks::Keep(void* block, std::size_t bytes) {
 }
 
 }  // namespace qo
+
+unsigned long QoFailedAllocations() { return qo::failedAllocations.load(std::memory_order_relaxed); }
 
 void QoStopMemoryReuse() { qo::reuseStopped.store(true, std::memory_order_relaxed); }

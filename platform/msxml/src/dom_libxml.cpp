@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include <qo_memory.h>
 #include <qo_thread_key.h>
 
 namespace qo::dom::libxml {
@@ -99,7 +100,10 @@ Allocator next;
 // A null answer to a request for nothing is no failure.
 template <class Block>
 Block* Noted(Block* block, bool asked) {
-  if (block == nullptr && asked) ++failedAllocations;
+  if (block == nullptr && asked) {
+    ++failedAllocations;
+    qo::NoteFailedAllocation();
+  }
   return block;
 }
 void Free(void* block) { next.free(block); }

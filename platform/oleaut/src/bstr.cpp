@@ -32,7 +32,9 @@ std::size_t BlockBytes(std::size_t textBytes) { return sizeof(Header) + textByte
 Header* NewBlock(std::size_t textBytes) {
   std::size_t bytes = BlockBytes(textBytes);
   if (void* kept = qo::StringBlocks::Take(bytes)) return static_cast<Header*>(kept);
-  return static_cast<Header*>(std::malloc(qo::StringBlocks::BlockSize(bytes)));
+  void* block = std::malloc(qo::StringBlocks::BlockSize(bytes));
+  if (block == nullptr) qo::NoteFailedAllocation();
+  return static_cast<Header*>(block);
 }
 
 void Free(Header* block) { qo::StringBlocks::Give(block, BlockBytes(block->bytes)); }

@@ -2,10 +2,16 @@
 // memory STATSTG names live in.
 #include "stream_common.h"
 
+#include <qo_memory.h>
+
 #include <cstdlib>
 #include <cstring>
 
-LPVOID CoTaskMemAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+LPVOID CoTaskMemAlloc(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) qo::NoteFailedAllocation();
+  return block;
+}
 
 void CoTaskMemFree(LPVOID memory) { std::free(memory); }
 
