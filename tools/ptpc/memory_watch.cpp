@@ -3,8 +3,22 @@
 #include <atomic>
 #include <new>
 
+#ifndef _WIN32
+#include <qo_allocation_failures.h>
+#endif
+
 namespace ptpc {
 namespace {
+
+#ifdef _WIN32
+// The system's allocators tell no one of their failures: what the tool
+// counts is operator new's.
+unsigned long PlatformFailures() noexcept { return 0; }
+#else
+// The stand-in's BSTRs, task memory and libxml2's blocks come from the C
+// allocator, where no new handler sees them fail.
+unsigned long PlatformFailures() noexcept { return QoFailedAllocations(); }
+#endif
 
 std::atomic<unsigned long> failures{0};
 
@@ -21,7 +35,9 @@ MemoryWatch::MemoryWatch() noexcept : previous_(std::set_new_handler(CountFailur
 
 MemoryWatch::~MemoryWatch() { std::set_new_handler(previous_); }
 
-unsigned long FailedAllocations() noexcept { return failures.load(std::memory_order_relaxed); }
+unsigned long FailedAllocations() noexcept {
+  return failures.load(std::memory_order_relaxed) + PlatformFailures();
+}
 
 void RaiseIfMemoryRanOut(unsigned long before) {
   if (FailedAllocations() != before) throw std::bad_alloc();

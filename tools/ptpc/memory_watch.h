@@ -18,7 +18,8 @@ class MemoryWatch {
   void (*previous_)();
 };
 
-// Failed allocations counted so far.
+// Failed allocations counted so far: operator new's, and on the stand-in
+// the platform's own at the C allocator.
 unsigned long FailedAllocations() noexcept;
 
 // Raises std::bad_alloc when an allocation failed since `before` was taken.
