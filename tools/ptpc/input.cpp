@@ -104,6 +104,9 @@ std::string ShownPath(const std::string& path) {
 IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize) {
   if (path == "-") return StreamOver(ReadAll(stdin, path, maxSize));
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // The C library makes the FILE with malloc: a file it had no memory to
+  // open is not a file that cannot be read.
+  if (!file && errno == ENOMEM) throw std::bad_alloc();
   if (!file) throw InputError(Reason(path));
   return StreamOver(ReadAll(file.get(), path, maxSize));
 }
