@@ -39,6 +39,9 @@ Run RunInProcess(std::vector<std::string> arguments, Arm&& arm, Disarm&& disarm)
   for (auto& argument : arguments) argv.push_back(argument.data());
   std::FILE* outFile = std::tmpfile();
   std::FILE* errFile = std::tmpfile();
+  // Unbuffered as standard error is, so that a run's first complaint
+  // allocates no buffer that outlives the run.
+  std::setvbuf(errFile, nullptr, _IONBF, 0);
   auto out = std::make_unique<ptpc::Output>(fileno(outFile));
   arm();
   int status = ptpc::RunTool(static_cast<int>(argv.size()), argv.data(), *out, errFile);
