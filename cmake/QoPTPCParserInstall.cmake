@@ -16,14 +16,19 @@ file(RELATIVE_PATH qo_bin_to_lib
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(ptpc PROPERTIES INSTALL_RPATH "$ORIGIN/${qo_bin_to_lib}")
 
-# Two components, which the packages follow: "runtime" is what runs (the
-# versioned libraries, the resource module, the tool), "development" what a
-# host is built with (headers, the unversioned library links, the CMake and
+# Four components, one a Debian package each: "library" (the library, its
+# resource module, and its unversioned link, since a host loads it at run
+# time by that plain name), "platform" (the stand-in), "tool" (ptpc, its
+# manual page and completion, the documents the manual page names) and
+# "development" (headers, the stand-in's unversioned link, the CMake and
 # pkg-config files).
-install(TARGETS qoplatform QoPTPCParser QoPTPCParserRes
-  EXPORT QoPTPCParserTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
-install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS QoPTPCParser EXPORT QoPTPCParserTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT library)
+install(TARGETS QoPTPCParserRes EXPORT QoPTPCParserTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+install(TARGETS qoplatform EXPORT QoPTPCParserTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT platform NAMELINK_COMPONENT development)
+install(TARGETS ptpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/QoPTPCParser.h
@@ -58,6 +63,59 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/QoPTPCParser.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/QoPTPCParser.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# The licence and the changes travel with what runs.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qoptpcparser COMPONENT runtime)
+# Compressed as Debian wants them (gzip -9n: no name or time stamp, so the
+# same sources give the same bytes).
+set(qo_gz_dir ${PROJECT_BINARY_DIR}/compressed)
+set(qo_gz_outputs)
+function(qo_gzip source name)
+  add_custom_command(OUTPUT ${qo_gz_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qo_gz_dir}
+    COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" sh ${source} ${qo_gz_dir}/${name}
+    DEPENDS ${source} VERBATIM)
+  set(qo_gz_outputs ${qo_gz_outputs} ${qo_gz_dir}/${name} PARENT_SCOPE)
+endfunction()
+qo_gzip(${PROJECT_SOURCE_DIR}/tools/ptpc/ptpc.1 ptpc.1.gz)
+qo_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog.gz)
+qo_gzip(${PROJECT_SOURCE_DIR}/README.md README.md.gz)
+qo_gzip(${PROJECT_SOURCE_DIR}/docs/features-diff-validate.md features-diff-validate.md.gz)
+qo_gzip(${PROJECT_SOURCE_DIR}/docs/records.md records.md.gz)
+
+# The Debian changelog: the changes themselves are the upstream changelog.
+set(QO_DEB_VERSION ${PROJECT_VERSION}-1)
+set(QO_DEB_MAINTAINER "QoPTPCParser maintainers <maintainers@users.noreply.c-seed-01571fe9.example>")
+string(TIMESTAMP QO_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
+qo_gzip(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz)
+add_custom_target(qo_compressed ALL DEPENDS ${qo_gz_outputs})
+
+# The package names; every package's documentation directory holds the
+# copyright file and both changelogs.
+set(QO_LIB_PACKAGE libqoptpcparser${QOPTPC_SOVERSION})
+set(QO_PLATFORM_PACKAGE libqoplatform${QOPTPC_SOVERSION})
+set(QO_TOOL_PACKAGE ptpc)
+set(QO_DEV_PACKAGE libqoptpcparser-dev)
+foreach(pair library:${QO_LIB_PACKAGE} platform:${QO_PLATFORM_PACKAGE}
+             tool:${QO_TOOL_PACKAGE} development:${QO_DEV_PACKAGE})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+    ${qo_gz_dir}/changelog.gz ${qo_gz_dir}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+install(FILES ${qo_gz_dir}/ptpc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/ptpc/ptpc.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ptpc
+  COMPONENT tool)
+# What the manual page's SEE ALSO names.
+install(FILES ${qo_gz_dir}/README.md.gz ${qo_gz_dir}/features-diff-validate.md.gz
+  ${qo_gz_dir}/records.md.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QO_TOOL_PACKAGE} COMPONENT tool)
+
+# lintian names files without the leading "/".
+string(REGEX REPLACE "^/" "" QO_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/libqoptpcparser.lintian-overrides.in
+  ${PROJECT_BINARY_DIR}/lintian-overrides/${QO_LIB_PACKAGE} @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides/${QO_LIB_PACKAGE}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT library)
