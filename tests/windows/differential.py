@@ -122,6 +122,65 @@ def type_under_another_prefix(data):
     return error is None and bool(found)
 
 
+def reference_mark(data):
+    """The bytes with which a reference ('&') starts in the document's
+    encoding, as far as the first bytes tell it."""
+    if data[:2] in (b"\xff\xfe", b"<\x00"):
+        return b"&\x00"
+    if data[:2] in (b"\xfe\xff", b"\x00<"):
+        return b"\x00&"
+    return b"&"
+
+
+def space_beside_reference(data):
+    """Character data in which a run of literal white space stands between
+    a reference (a character reference or one of the predefined entities)
+    and the start or end of the text, as in `<v>\\n   &#112;sk</v>` or
+    `<v>&#112;   </v>`. Expat hands each reference over in a call of its
+    own, which starts at the '&' in the document's bytes."""
+    mark = reference_mark(data)
+    pieces = []  # (is a reference, text) of the character data so far
+    found = []
+    in_cdata = [False]
+    parser = expat.ParserCreate()
+
+    def characters(text):
+        if in_cdata[0]:
+            return  # a node of its own, where '&' is no reference
+        is_reference = data.startswith(mark, parser.CurrentByteIndex)
+        if pieces and not is_reference and not pieces[-1][0]:
+            pieces[-1] = (False, pieces[-1][1] + text)
+        else:
+            pieces.append((is_reference, text))
+
+    def blank(piece):
+        return not piece[0] and piece[1].strip(" \t\r\n") == ""
+
+    def end_of_text(*_):
+        if len(pieces) >= 2 and ((blank(pieces[0]) and pieces[1][0]) or
+                                 (blank(pieces[-1]) and pieces[-2][0])):
+            found.append(True)
+        pieces.clear()
+
+    def cdata(inside):
+        def handler():
+            end_of_text()
+            in_cdata[0] = inside
+        return handler
+
+    parser.CharacterDataHandler = characters
+    for name in ("StartElementHandler", "EndElementHandler", "CommentHandler",
+                 "ProcessingInstructionHandler"):
+        setattr(parser, name, end_of_text)
+    parser.StartCdataSectionHandler = cdata(True)
+    parser.EndCdataSectionHandler = cdata(False)
+    try:
+        parser.Parse(data, True)
+    except expat.ExpatError:
+        return False
+    return bool(found)
+
+
 # The classes of documents that known-differences.txt may name.
 CLASSES = {
     "not-well-formed": not_well_formed,
@@ -129,6 +188,7 @@ CLASSES = {
     "undeclared-prefix": undeclared_prefix,
     "deeper-than-256": deeper_than_the_limit,
     "type-under-another-prefix": type_under_another_prefix,
+    "space-beside-reference": space_beside_reference,
 }
 
 
