@@ -27,6 +27,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -153,35 +154,30 @@ def reference_mark(data):
     return b"&"
 
 
-def space_beside_reference(data):
-    """Character data in which a run of literal white space stands between
-    a reference (a character reference or one of the predefined entities)
-    and the start or end of the text, as in `<v>\\n   &#112;sk</v>` or
-    `<v>&#112;   </v>`. Expat hands each reference over in a call of its
+def texts(data):
+    """The character data of the document, each text between two pieces of
+    markup other than references as a list of (is a reference, text), with
+    the literal text between references as one piece; None when expat cannot
+    read the document. Expat hands each reference over in a call of its
     own, which starts at the '&' in the document's bytes."""
     mark = reference_mark(data)
-    pieces = []  # (is a reference, text) of the character data so far
-    found = []
+    found = [[]]
     in_cdata = [False]
     parser = expat.ParserCreate()
 
     def characters(text):
         if in_cdata[0]:
             return  # a node of its own, where '&' is no reference
+        pieces = found[-1]
         is_reference = data.startswith(mark, parser.CurrentByteIndex)
         if pieces and not is_reference and not pieces[-1][0]:
             pieces[-1] = (False, pieces[-1][1] + text)
         else:
             pieces.append((is_reference, text))
 
-    def blank(piece):
-        return not piece[0] and piece[1].strip(" \t\r\n") == ""
-
     def end_of_text(*_):
-        if len(pieces) >= 2 and ((blank(pieces[0]) and pieces[1][0]) or
-                                 (blank(pieces[-1]) and pieces[-2][0])):
-            found.append(True)
-        pieces.clear()
+        if found[-1]:
+            found.append([])
 
     def cdata(inside):
         def handler():
@@ -198,8 +194,31 @@ def space_beside_reference(data):
     try:
         parser.Parse(data, True)
     except expat.ExpatError:
-        return False
-    return bool(found)
+        return None
+    return [pieces for pieces in found if pieces]
+
+
+def blank(piece):
+    return not piece[0] and piece[1].strip(" \t\r\n") == ""
+
+
+def space_beside_reference(data):
+    """A text in which literal white space stands between a reference (a
+    character reference or one of the predefined entities) and its start or
+    end, as in `<v>\\n   &#112;sk</v>` or `<v>&#112;   </v>`."""
+    return any(len(text) >= 2 and ((blank(text[0]) and text[1][0]) or
+                                   (blank(text[-1]) and text[-2][0]))
+               for text in texts(data) or [])
+
+
+LEADING_SPACE_BEFORE_NON_ASCII = re.compile(r"[ \t\r\n]+[^\x00-\x7f]")
+
+
+def space_before_non_ascii(data):
+    """A text that starts with literal white space followed at once by a
+    character outside ASCII, as in `<v>\\n   はがき</v>`."""
+    return any(not text[0][0] and LEADING_SPACE_BEFORE_NON_ASCII.match(text[0][1])
+               for text in texts(data) or [])
 
 
 # The classes of documents that known-differences.txt may name.
@@ -210,6 +229,7 @@ CLASSES = {
     "deeper-than-256": deeper_than_the_limit,
     "type-under-another-prefix": type_under_another_prefix,
     "space-beside-reference": space_beside_reference,
+    "space-before-non-ascii": space_before_non_ascii,
 }
 
 
