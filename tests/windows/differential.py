@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads every document of tests/data/ and examples/, the variants of each
 that variants.py writes (the same content with comments, processing
-instructions, CDATA, references, other encodings, CR LF or single quotes),
-and every document of the outside corpus when --corpus names its folder,
+instructions, CDATA, references, other encodings, CR LF, other quotes or
+prefixes, and more), and every document of the outside corpus when --corpus
+names its folder,
 with ptpc on Linux and with ptpc.exe under Wine (the system's own MSXML 6
 there), as a ticket, as capabilities and as the custom printer block of
 capabilities, and compares what each tool says of each document (loaded or
@@ -379,6 +380,8 @@ def main():
             if results.get((each, fixture)) is None:
                 print(f"note: listed, but its fixture reads alike now: {each} {name} {fixture}")
     same = sum(1 for d in results.values() if d is None)
+    read = sum(1 for name, _, _ in docs if name.startswith("variant/"))
+    print(f"differential: {len(docs)} documents ({read} of them variants of ours), {len(MODES)} modes")
     print(f"differential: {len(results)} cases, {same} equal, {len(results) - same - unlisted} known, "
           f"{unlisted} unlisted")
     return 1 if unlisted else 0

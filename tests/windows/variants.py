@@ -1,7 +1,9 @@
 """Variants of the project's own documents for the differential: the same
 content written otherwise (comments and processing instructions between
-and inside values, CDATA, character references, other encodings, CR LF
-line ends, single quotes), so that a way of writing a document that Wine's
+and inside values, CDATA, references, white space around values, other
+encodings, with or without a declaration, CR LF line ends, other quotes
+and spacing of attributes, end tags for empty elements, other prefixes),
+so that a way of writing a document that Wine's
 msxml6 reads otherwise than MSXML 6 shows up even when no document of ours
 is written that way. A variant need not mean what its source means: both
 tools read the same bytes, and only their answers are compared.
@@ -80,6 +82,48 @@ def _declared(text, encoding):
     return declaration + text[match.end():]
 
 
+def _without_declaration(text):
+    match = DECLARATION.match(text)
+    return text[match.end():].lstrip() if match else text
+
+
+def _standalone(text):
+    match = DECLARATION.match(text)
+    if match is None or "standalone" in match.group(0):
+        return text
+    return match.group(0)[:-2].rstrip() + ' standalone="yes"?>' + text[match.end():]
+
+
+def _spaced(value):
+    return value if value != value.strip() else f"\n        {value}\n      "
+
+
+def _entities(value):
+    head, tail = _split(value)
+    return head + "&lt;&amp;&gt;&apos;&quot;" + tail
+
+
+EMPTY = re.compile(r"<([\w:.-]+)([^<>]*?)\s*/>")
+FRAMEWORK = re.compile(r"""\sxmlns:psf\s*=\s*("[^"]*"|'[^']*')""")
+
+
+def _default_namespace(text):
+    """The framework's elements in the default namespace; the prefix psf
+    stays bound for the names in values."""
+    declaration = FRAMEWORK.search(text)
+    if declaration is None or re.search(r"\sxmlns\s*=", text):
+        return text
+    text = re.sub(r"<(/?)psf:", r"<\1", text)
+    return text.replace(declaration.group(0),
+                        declaration.group(0) + " xmlns=" + declaration.group(1), 1)
+
+
+def _attribute_spacing(text):
+    match = DECLARATION.match(text)
+    at = match.end() if match else 0
+    return text[:at] + ATTRIBUTE.sub(lambda m: f'{m.group(1).rstrip("= ")}\n   =  "{m.group(2)}"', text[at:])
+
+
 def _single_quotes(text):
     return ATTRIBUTE.sub(lambda m: f"{m.group(1)}'{m.group(2)}'", text)
 
@@ -98,6 +142,17 @@ VARIANTS = {
     "utf-16le": lambda t: b"\xff\xfe" + _declared(t, "UTF-16").encode("utf-16-le"),
     "utf-16be": lambda t: b"\xfe\xff" + _declared(t, "UTF-16").encode("utf-16-be"),
     "iso-8859-1": lambda t: _declared(t, "ISO-8859-1").encode("iso-8859-1", "xmlcharrefreplace"),
+    "utf-8-bom": lambda t: b"\xef\xbb\xbf" + t.encode("utf-8"),
+    "utf-16le-undeclared": lambda t: b"\xff\xfe" + _without_declaration(t).encode("utf-16-le"),
+    "windows-1252": lambda t: _declared(t, "windows-1252").encode("cp1252", "xmlcharrefreplace"),
+    "no-declaration": lambda t: _without_declaration(t).encode("utf-8"),
+    "standalone": lambda t: _standalone(t).encode("utf-8"),
+    "spaced-values": lambda t: _values(_spaced)(t).encode("utf-8"),
+    "entity-references": lambda t: _values(_entities)(t).encode("utf-8"),
+    "end-tags": lambda t: EMPTY.sub(r"<\1\2></\1>", t).encode("utf-8"),
+    "default-namespace": lambda t: _default_namespace(t).encode("utf-8"),
+    "prefix-renamed": lambda t: re.sub(r"\b(xmlns:)?psf\b(?=[:=\s])", r"\1f", t).encode("utf-8"),
+    "attribute-spacing": lambda t: _attribute_spacing(t).encode("utf-8"),
     "crlf": lambda t: t.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8"),
     "single-quotes": lambda t: _single_quotes(t).encode("utf-8"),
 }
