@@ -234,9 +234,12 @@ CLASSES = {
 }
 
 
-def classes_of(path: pathlib.Path):
-    data = path.read_bytes()
+def classes_of_bytes(data):
     return {name for name, belongs in CLASSES.items() if belongs(data)}
+
+
+def classes_of(path: pathlib.Path):
+    return classes_of_bytes(path.read_bytes())
 
 
 def load_known(path: pathlib.Path, repo: pathlib.Path):
