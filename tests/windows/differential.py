@@ -314,7 +314,7 @@ def compare(batch, args):
     found = []
     for case, a, b in zip(batch, linux[1], windows[1]):
         found.append((case, None if a == b else
-                      "differs (Linux / Wine) at " + first_difference(a, b)))
+                      "differs (Linux / Wine) at " + (first_difference(a, b) or "$")))
     if linux[0] == windows[0]:
         return found
     # The status is the worst of the run's; those whose lines are alike are
