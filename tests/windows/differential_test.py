@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the differential's own parts that no difference would show: that
+"""Checks what of the differential no difference would show wrong: that
 each class of known-differences.txt takes in the documents it names and no
 others (a class too wide hides faults of ours, one too narrow fails the
 run), and that every kind of variant is still written from our documents

@@ -45,7 +45,7 @@ def _cdata(value):
     return value if "&" in value or "]]>" in value else f"<![CDATA[{value}]]>"
 
 
-def _cdata_part(value):
+def _cdata_tail(value):
     head, tail = _split(value)
     return value if "&" in tail or "]]>" in tail or not tail else head + f"<![CDATA[{tail}]]>"
 
@@ -137,7 +137,7 @@ VARIANTS = {
     "pi-before-value": lambda t: _values(lambda v: "<?qo-variant before?>" + v)(t).encode("utf-8"),
     "pi-inside-value": lambda t: _values(_inside("<?qo-variant inside?>"))(t).encode("utf-8"),
     "cdata": lambda t: _values(_cdata)(t).encode("utf-8"),
-    "cdata-part": lambda t: _values(_cdata_part)(t).encode("utf-8"),
+    "cdata-tail": lambda t: _values(_cdata_tail)(t).encode("utf-8"),
     "character-references": lambda t: _attribute_references(_values(_reference_first)(t)).encode("utf-8"),
     "utf-16le": lambda t: b"\xff\xfe" + _declared(t, "UTF-16").encode("utf-16-le"),
     "utf-16be": lambda t: b"\xfe\xff" + _declared(t, "UTF-16").encode("utf-16-be"),
