@@ -1,11 +1,17 @@
 // QoPTPCParser: reads a PrintTicket or a PrintCapabilities document from a
 // COM stream into plain records that the caller owns and deletes.
 //
-//   IStream* stream = SHCreateMemStream(bytes, size);   // COM initialised
-//   PrintTicketData* ticket = getPrintTicket(stream);
-//   ... ticket->copies, ticket->features[0].name ...
+//   IStream* stream = nullptr;                            // COM initialised
+//   HRESULT hr = SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE,
+//                                       FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream);
+//   if (FAILED(hr)) return hr;  // bytes in memory: SHCreateMemStream(bytes, size)
+//   PrintTicketData* ticket = getPrintTicket(stream);   // a COM error throws
+//   int copies = ticket->copies;  // ticket->features[0].name, ...
 //   delete ticket;
 //   stream->Release();
+//
+// (tests/examples/samples_compile.cmake compiles these lines as the body of
+// a function of an LPCWSTR `path` that returns an HRESULT.)
 //
 // docs/records.md tells what fills each field; QoPTPCCodes.h names the codes
 // of the fixed fields and the option keyword each stands for.
@@ -38,8 +44,8 @@
 #include <afxstr.h>
 #include <comdef.h>
 #include <objbase.h>
-// A host makes the stream it hands over with SHCreateMemStream or
-// SHCreateStreamOnFileEx, as the example above does.
+// A host makes the stream it hands over with SHCreateStreamOnFileEx, as the
+// example above does, or SHCreateMemStream.
 #include <shlwapi.h>
 #include <windows.h>
 

@@ -19,7 +19,9 @@ using qo_test::ToolRun;
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
-bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
 
 // The text form was reviewed line by line against the example document.
 TEST(PtpcText, PrintsTheExampleTicketAsATree) {
@@ -124,6 +126,53 @@ TEST(PtpcErrors, NameAnUnknownCommandAndListTheCommands) {
   EXPECT_EQ(run.err.rfind("ptpc: unknown command 'frob'\n", 0), 0u) << run.err;
   for (const char* command : {"\n  ticket ", "\n  caps ", "\n  check "}) {
     EXPECT_NE(run.err.find(command), std::string::npos) << command;
+  }
+}
+
+// Every fault of the command line is one line in the tool's words, never
+// CLI11's, with the help that covers it; nothing is read.
+TEST(PtpcErrors, SayEachUsageFaultInTheToolsWords) {
+  const std::string kNotASize =
+      " is not a size: use a whole number of bytes, optionally with k, M or G";
+  const struct {
+    std::string arguments;
+    std::string err;
+  } cases[] = {
+      {"", "ptpc: no command given (see ptpc --help)"},
+      {"ticket", "ptpc: no FILE given (see ptpc ticket --help)"},
+      {"diff ticket a.xml", "ptpc: no B given (see ptpc diff --help)"},
+      {"caps x.xml --everything", "ptpc: unknown option '--everything' (see ptpc caps --help)"},
+      {"ticket --quiet x.xml", "ptpc: unknown option '--quiet' (see ptpc ticket --help)"},
+      {"validate a.xml b.xml c.xml d.xml",
+       "ptpc: unexpected argument 'c.xml' (see ptpc validate --help)"},
+      {"ticket --format xml x.xml",
+       "ptpc: --format: 'xml' is not a format: use json or text (see ptpc ticket --help)"},
+      {"diff yaml a.xml b.xml",
+       "ptpc: KIND: 'yaml' is not a kind of document: use ticket or caps (see ptpc diff --help)"},
+      {"check x.xml --max-size", "ptpc: --max-size needs a value (see ptpc check --help)"},
+      {"caps --custom-printer-only=maybe x.xml",
+       "ptpc: --custom-printer-only takes no value (see ptpc caps --help)"},
+      {"ticket --max-size 1.5k x.xml",
+       "ptpc: --max-size: '1.5k'" + kNotASize + " (see ptpc ticket --help)"},
+      {"ticket --max-size -1 x.xml",
+       "ptpc: --max-size: '-1'" + kNotASize + " (see ptpc ticket --help)"},
+      {"features --max-size 1kb x.xml",
+       "ptpc: --max-size: '1kb'" + kNotASize + " (see ptpc features --help)"},
+      {"ticket --max-size '' x.xml",
+       "ptpc: --max-size: ''" + kNotASize + " (see ptpc ticket --help)"},
+      {"check --max-size 4194304k x.xml",
+       "ptpc: --max-size: '4194304k' is more than the largest size, 4294967295 bytes (see ptpc "
+       "check --help)"},
+      {"check --max-size 99999999999999999999G x.xml",
+       "ptpc: --max-size: '99999999999999999999G' is more than the largest size, 4294967295 bytes "
+       "(see ptpc check --help)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = Ptpc(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err + "\n");
   }
 }
 

@@ -140,8 +140,21 @@ TEST(PtpcValidate, ReportsADocumentThatDoesNotLoad) {
   EXPECT_EQ(missing.err.rfind("ptpc: cannot read /no/such.xml: ", 0), 0u) << missing.err;
 }
 
-// The example ticket was written to show every finding but one against the
-// example printer; a ticket for the other printer shows them too.
+// The bundled ticket is one its own printer honours, in either form: a
+// finding here means the pair drifted apart.
+TEST(PtpcValidate, FindsNothingInTheBundledTicketForItsPrinter) {
+  std::string pair = "'" + Example("print-ticket.xml") + "' '" + Example("print-capabilities.xml") + "'";
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    ToolRun run = Ptpc("validate --format " + std::string(format) + " " + pair);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, std::string(format) == "json" ? "[]\n" : "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// The held ticket asks the monochrome printer for what it lacks; the README
+// shows these findings.
 TEST(PtpcValidate, ChecksTheExamples) {
   ToolRun held = Ptpc("validate '" + Example("print-ticket-held.xml") + "' '" +
                       Example("print-capabilities-mono.xml") + "'");

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "input.h"
 #include "memory_watch.h"
+#include "usage.h"
 
 #ifndef QOPTPC_VERSION
 #define QOPTPC_VERSION "unknown"
@@ -38,7 +39,8 @@ struct CommandInfo {
 
 constexpr CommandInfo kCommands[] = {
     {"ticket", Command::Ticket, "Print the PrintTicketData record of PrintTickets"},
-    {"caps", Command::Caps, "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
+    {"caps", Command::Caps,
+     "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
     {"check", Command::Check, "Say whether documents load, and why not"},
     {"features", Command::Features, "Show what a printer offers: options, parameters, paper sizes"},
     {"diff", Command::Diff, "Show what differs between two tickets or two capabilities documents"},
@@ -58,8 +60,7 @@ void AddMaxSize(CLI::App* command, Options& options) {
                    "refuse a document of more than SIZE bytes, a file before reading it, "
                    "standard input or a pipe as soon as it passes SIZE "
                    "(k, M, G count 1024s; default 64M, at most 4294967295)")
-      ->transform(CLI::AsSizeValue(false).description(""))
-      ->check(CLI::Range(std::uint64_t{0}, kLargestMaxSize).description(""))
+      ->transform(SizeValue(kLargestMaxSize))
       ->type_name("SIZE");
 }
 
@@ -77,7 +78,7 @@ void AddRecordOptions(CLI::App* command, Options& options) {
             options.format = name == "text" ? Format::Text : Format::Json;
           },
           "json (the default; one record per line) or text")
-      ->check(CLI::IsMember({"json", "text"}));
+      ->check(OneOf({"json", "text"}, "format"));
   command->add_flag("-H,--with-filename", options.withFilename,
                     "name the file of each record, even of a single one");
 }
@@ -92,7 +93,7 @@ void AddAnswerFormat(CLI::App* command, Options& options, bool& given) {
             given = true;
           },
           "text (the default) or json")
-      ->check(CLI::IsMember({"json", "text"}));
+      ->check(OneOf({"text", "json"}, "format"));
 }
 
 // The first word that is not an option names the command; CLI11 alone would
@@ -168,7 +169,8 @@ class CommandLine {
       out.Put('\n');
       return kOk;
     } catch (const CLI::ParseError& error) {
-      return UsageError(error.what(), err);
+      Complain(err, {UsageLine(Reached(), error)});
+      return kUsageOrInput;
     }
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       if (commands_[i]->parsed()) options_.command = kCommands[i].command;
@@ -193,11 +195,19 @@ class CommandLine {
   const Options& options() const { return options_; }
 
  private:
+  // The command whose arguments CLI11 was parsing, or the tool's own.
+  const CLI::App& Reached() const {
+    for (const CLI::App* command : commands_) {
+      if (command->parsed()) return *command;
+    }
+    return app_;
+  }
+
   void AddDiff(CLI::App* diff) {
     AddAnswerFormat(diff, options_, formatGiven_);
     diff->add_option("KIND", kind_, "ticket or caps: what both documents are")
         ->required()
-        ->check(CLI::IsMember({"ticket", "caps"}));
+        ->check(OneOf({"ticket", "caps"}, "kind of document"));
     diff->add_option("A", first_, "the document compared from; - reads standard input")->required();
     diff->add_option("B", second_, "the document compared to; - reads standard input")->required();
     AddMaxSize(diff, options_);

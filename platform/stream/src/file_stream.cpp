@@ -1,4 +1,5 @@
-// SHCreateStreamOnFileW: a stream over a file descriptor.
+// SHCreateStreamOnFileW and SHCreateStreamOnFileEx: a stream over a file
+// descriptor.
 #include <shlwapi.h>
 
 #include <qo_com_object.h>
@@ -27,7 +28,8 @@ struct ErrnoResult {
   HRESULT hr;
 };
 
-const ErrnoResult kErrnoResults[] = {
+// What SHCreateStreamOnFileW answers: the storage errors where there are.
+const ErrnoResult kStorageResults[] = {
     {ENOENT, STG_E_FILENOTFOUND},
     {ENOTDIR, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
     {EACCES, STG_E_ACCESSDENIED},
@@ -43,13 +45,43 @@ const ErrnoResult kErrnoResults[] = {
     {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
     {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
     {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
+    {EEXIST, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
 };
 
-HRESULT FromErrno(int error, HRESULT otherwise) {
-  for (const auto& entry : kErrnoResults) {
+// What SHCreateStreamOnFileEx answers: the system's own error, as the
+// platform's CreateFileW sets it. A missing folder is told apart from a
+// missing file by the caller (kMissingFolder).
+constexpr int kMissingFolder = -1;
+const ErrnoResult kSystemResults[] = {
+    {ENOENT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    {kMissingFolder, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+    {ENOTDIR, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+    {EACCES, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EPERM, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EROFS, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EISDIR, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {ETXTBSY, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {ENOMEM, E_OUTOFMEMORY},
+    {ENOSPC, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EFBIG, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EDQUOT, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
+    {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
+    {EEXIST, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
+};
+
+template <std::size_t N>
+HRESULT FromErrno(int error, const ErrnoResult (&results)[N], HRESULT otherwise) {
+  for (const auto& entry : results) {
     if (entry.error == error) return entry.hr;
   }
   return otherwise;
+}
+
+HRESULT FromErrno(int error, HRESULT otherwise) {
+  return FromErrno(error, kStorageResults, otherwise);
 }
 
 struct SeekOrigin {
@@ -168,7 +200,8 @@ class FileStream final : public qo::StreamCommon, public qo::ComObject<FileStrea
     if (stat == nullptr) return STG_E_INVALIDPOINTER;
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return FromErrno(errno, STG_E_READFAULT);
-    HRESULT hr = qo::FillStreamStat(stat, flags, static_cast<ULONGLONG>(info.st_size), mode_, name_);
+    HRESULT hr =
+        qo::FillStreamStat(stat, flags, static_cast<ULONGLONG>(info.st_size), mode_, name_);
     if (FAILED(hr)) return hr;
     stat->mtime = ToFiletime(info.st_mtim);
     stat->ctime = ToFiletime(info.st_ctim);
@@ -189,13 +222,15 @@ class FileStream final : public qo::StreamCommon, public qo::ComObject<FileStrea
 };
 
 // open(2) flags for a mode; false for a mode the stand-in does not offer.
-bool OpenFlags(DWORD mode, int& flags) {
+// `exclusive` creates a file that must not exist yet.
+bool OpenFlags(DWORD mode, bool exclusive, int& flags) {
   static constexpr int kAccessFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   DWORD access = mode & kAccessMask;
   if ((mode & ~kKnownModeBits) != 0 || access > STGM_READWRITE) return false;
   bool create = (mode & STGM_CREATE) != 0;
-  if (create && access == STGM_READ) return false;
-  flags = kAccessFlags[access] | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+  if ((create || exclusive) && access == STGM_READ) return false;
+  flags = kAccessFlags[access] | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0) |
+          (exclusive && !create ? O_CREAT | O_EXCL : 0);
   return true;
 }
 
@@ -207,17 +242,27 @@ int OpenRetrying(const std::string& path, int flags) {
   return fd;
 }
 
-HRESULT OpenStream(LPCWSTR path, DWORD mode, IStream** stream) {
-  int flags = 0;
-  if (!OpenFlags(mode, flags)) return STG_E_INVALIDFLAG;
+// Windows tells a file that is not there from a folder that is not there.
+int OpenError(const std::string& path, int error) {
+  if (error != ENOENT) return error;
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return error;
+  struct stat info {};
+  return ::stat(path.substr(0, slash).c_str(), &info) == 0 ? error : kMissingFolder;
+}
+
+// 0 with the stream in `stream`, or why it could not be opened: an errno, or
+// kMissingFolder.
+int OpenStream(LPCWSTR path, DWORD mode, int flags, IStream** stream) {
   std::u16string name(path);
-  Descriptor fd(OpenRetrying(qo::Utf16ToUtf8(name), flags));
-  if (fd.get() < 0) return FromErrno(errno, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+  std::string utf8 = qo::Utf16ToUtf8(name);
+  Descriptor fd(OpenRetrying(utf8, flags));
+  if (fd.get() < 0) return OpenError(utf8, errno);
   // open(2) lets a directory be opened for reading; Windows refuses it.
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return STG_E_ACCESSDENIED;
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
   *stream = new FileStream(fd, mode, std::move(name));
-  return S_OK;
+  return 0;
 }
 
 }  // namespace
@@ -226,8 +271,29 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD mode, IStream** stream) {
   if (stream == nullptr) return STG_E_INVALIDPOINTER;
   *stream = nullptr;
   if (path == nullptr) return STG_E_INVALIDPOINTER;
+  int flags = 0;
+  if (!OpenFlags(mode, false, flags)) return STG_E_INVALIDFLAG;
   try {
-    return OpenStream(path, mode, stream);
+    int error = OpenStream(path, mode, flags, stream);
+    // The storage answer does not tell a missing folder from a missing file.
+    if (error == kMissingFolder) error = ENOENT;
+    return error == 0 ? S_OK : FromErrno(error, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT SHCreateStreamOnFileEx(LPCWSTR file, DWORD mode, DWORD /*attributes*/, BOOL create,
+                               IStream* templ, IStream** stream) {
+  if (stream == nullptr) return E_INVALIDARG;
+  *stream = nullptr;
+  if (file == nullptr || templ != nullptr) return E_INVALIDARG;
+  int flags = 0;
+  if (!OpenFlags(mode, create != FALSE, flags)) return E_INVALIDARG;
+  try {
+    int error = OpenStream(file, mode, flags, stream);
+    return error == 0 ? S_OK
+                      : FromErrno(error, kSystemResults, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

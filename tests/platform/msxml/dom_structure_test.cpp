@@ -1,5 +1,7 @@
 // The tree that a load builds: names, kinds, values, white space, merged
 // text, sections, comments, instructions and namespace declarations.
+#include <ostream>
+
 #include "dom_fixture.h"
 
 namespace dom_test {
@@ -14,6 +16,8 @@ struct TreeCase {
   std::string walk;
   bool preserveWhiteSpace = false;
 };
+
+void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 
 class TreeShape : public DomTestWithParam<TreeCase> {};
 

@@ -1,5 +1,7 @@
-// SHCreateStreamOnFileW's stream over a file.
+// SHCreateStreamOnFileW's and SHCreateStreamOnFileEx's streams over a file.
 #include <shlwapi.h>
+
+#include <comdef.h>
 
 #include <qo_failpoint.h>
 #include <qo_utf8.h>
@@ -190,7 +192,8 @@ TEST_F(FileStream, ClosesTheDescriptorWithTheLastReference) {
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(OpenDescriptors(), before + 1);
   ISequentialStream* sequential = nullptr;
-  ASSERT_EQ(stream->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&sequential)), S_OK);
+  ASSERT_EQ(stream->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&sequential)),
+            S_OK);
   EXPECT_EQ(stream->Release(), 1u);
   EXPECT_EQ(OpenDescriptors(), before + 1);
   char bytes[3];
@@ -218,7 +221,8 @@ TEST_F(FileStream, FullDeviceReportsAFullMedium) {
     GTEST_SKIP() << "/dev/full cannot be opened here";
   }
   ULONG written = 1;
-  EXPECT_EQ(stream->Write("x", 1, &written), static_cast<HRESULT>(0x80030070u));  // STG_E_MEDIUMFULL
+  EXPECT_EQ(stream->Write("x", 1, &written),
+            static_cast<HRESULT>(0x80030070u));  // STG_E_MEDIUMFULL
   EXPECT_EQ(written, 0u);
   stream->Release();
 }
@@ -235,6 +239,94 @@ TEST_F(FileStream, SeekFailpointFails) {
   QoFailDisarmAll();
   EXPECT_EQ(ReadRest(stream), "bc");
   stream->Release();
+}
+
+// As a host on Windows reads a document: the call, the mode and the
+// attributes that the header's advice names.
+TEST_F(FileStream, ExtendedCallReadsADocumentWithSharingFlags) {
+  WriteFile("ticket.xml", "<psf:PrintTicket/>");
+  for (DWORD share : {STGM_SHARE_DENY_NONE, STGM_SHARE_DENY_WRITE, STGM_SHARE_EXCLUSIVE}) {
+    SCOPED_TRACE(share);
+    IStreamPtr stream;
+    ASSERT_EQ(SHCreateStreamOnFileEx(PathOf("ticket.xml"), STGM_READ | share, FILE_ATTRIBUTE_NORMAL,
+                                     FALSE, nullptr, &stream),
+              S_OK);
+    EXPECT_EQ(ReadRest(stream), "<psf:PrintTicket/>");
+    EXPECT_EQ(stream->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
+  }
+}
+
+// The extended call answers with the system's error, not the storage one
+// that SHCreateStreamOnFileW gives.
+TEST_F(FileStream, ExtendedCallReportsTheSystemsError) {
+  WriteFile("file", "x");
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* name;
+    DWORD mode;
+    BOOL create;
+    HRESULT hr;
+  } cases[] = {
+      {"missing", STGM_READ, FALSE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"no/such/dir", STGM_READ, FALSE, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+      {"no/such/dir", STGM_CREATE | STGM_WRITE, FALSE, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+      {"file/below", STGM_READ, FALSE, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+      {"folder", STGM_READ | STGM_SHARE_DENY_WRITE, FALSE, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"file", STGM_WRITE, TRUE, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
+      {"file", STGM_READ | STGM_CREATE, FALSE, E_INVALIDARG},
+      {"file", STGM_READ | 0x00010000u, FALSE, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    IStream* stream = reinterpret_cast<IStream*>(&stream);
+    EXPECT_EQ(SHCreateStreamOnFileEx(PathOf(c.name), c.mode, FILE_ATTRIBUTE_NORMAL, c.create,
+                                     nullptr, &stream),
+              c.hr);
+    EXPECT_EQ(stream, nullptr);
+  }
+  EXPECT_EQ(FileContent("file"), "x");
+}
+
+TEST_F(FileStream, ExtendedCallCreatesAsItsFlagsSay) {
+  WriteFile("old", "old bytes");
+  const struct {
+    const char* name;
+    DWORD mode;
+    BOOL create;
+  } cases[] = {
+      {"old", STGM_CREATE | STGM_WRITE, FALSE},        // truncated
+      {"new", STGM_CREATE | STGM_READWRITE, TRUE},     // created
+      {"fresh", STGM_FAILIFTHERE | STGM_WRITE, TRUE},  // created, not there before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IStreamPtr stream;
+    ASSERT_EQ(SHCreateStreamOnFileEx(PathOf(c.name), c.mode, FILE_ATTRIBUTE_NORMAL, c.create,
+                                     nullptr, &stream),
+              S_OK);
+    EXPECT_EQ(stream->Write("ab", 2, nullptr), S_OK);
+    stream = nullptr;
+    EXPECT_EQ(FileContent(c.name), "ab");
+  }
+}
+
+TEST_F(FileStream, ExtendedCallRefusesATemplateAndNullArguments) {
+  WriteFile("file", "x");
+  IStreamPtr other;
+  ASSERT_EQ(SHCreateStreamOnFileEx(PathOf("file"), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
+                                   &other),
+            S_OK);
+  IStream* stream = reinterpret_cast<IStream*>(&stream);
+  EXPECT_EQ(SHCreateStreamOnFileEx(PathOf("file"), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, other,
+                                   &stream),
+            E_INVALIDARG);
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(
+      SHCreateStreamOnFileEx(nullptr, STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream),
+      E_INVALIDARG);
+  EXPECT_EQ(SHCreateStreamOnFileEx(PathOf("file"), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
+                                   nullptr),
+            E_INVALIDARG);
 }
 
 }  // namespace

@@ -134,8 +134,9 @@ const Command kCommands[] = {
     {"features_json", {"features", "--format", "json", caps}, 0, true},
     {"diff_text", {"diff", "ticket", ticket, held}, 1, false},
     {"diff_json", {"diff", "--format", "json", "ticket", ticket, held}, 1, false},
-    {"validate_text", {"validate", ticket, caps}, 1, false},
-    {"validate_json", {"validate", "--format", "json", ticket, caps}, 1, false},
+    // The bundled ticket suits its printer; the held one has findings to write.
+    {"validate_text", {"validate", held, caps}, 1, false},
+    {"validate_json", {"validate", "--format", "json", held, caps}, 1, false},
     {"check", {"check", caps}, 0, false},
 };
 
