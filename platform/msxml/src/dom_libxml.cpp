@@ -134,7 +134,6 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 struct Context {
   xmlParserCtxtPtr parser = nullptr;
   Events* events = nullptr;
-  unsigned long failedBefore = 0;  // the thread's failed allocations when the parse began
   int freshCharset = 0;  // as libxml2 creates it, which a reset changes
   xmlGenericErrorFunc generic = nullptr;
   void* genericContext = nullptr;
@@ -229,9 +228,7 @@ bool IsWarning(const xmlError& error) {
 void OnError(void* context, ErrorArg error) {
   if (error == nullptr || IsWarning(*error)) return;
   Fault fault;
-  // Whatever libxml2 calls the error, it came of an allocation that failed.
-  bool starved = failedAllocations != static_cast<Context*>(context)->failedBefore;
-  fault.code = starved ? XML_ERR_NO_MEMORY : error->code;
+  fault.code = error->code;
   fault.message = error->message == nullptr ? "" : error->message;
   fault.str1 = error->str1;
   fault.str2 = error->str2;
@@ -267,7 +264,7 @@ xmlSAXHandler MakeHandler() {
 }
 
 // Makes the libxml2 context of `context`; false when out of memory.
-bool Create(Context& context, Parser::Input input) {
+bool Create(Context& context) {
   xmlSAXHandler handler = MakeHandler();
   context.parser = xmlCreatePushParserCtxt(&handler, &context, nullptr, 0, nullptr);
   if (context.parser == nullptr) return false;
@@ -275,7 +272,6 @@ bool Create(Context& context, Parser::Input input) {
   // The options stay with the context through its resets.
   // The DOM decodes any other encoding to UTF-8 itself: libxml2 reads
   // UTF-8 alone and never switches on a declaration.
-  static_cast<void>(input);
   xmlCtxtUseOptions(context.parser, kOptions | XML_PARSE_IGNORE_ENC);
   // libxml2 bounds a dictionary's bytes, which a reset keeps: with its
   // bound, whether a name can be added would depend on the names of the
@@ -353,7 +349,7 @@ bool Keepable(const Context& context) {
 
 Parser::Parser(Events& events, Input input) {
   Init();
-  unsigned long failedBefore = failedAllocations;
+  failedBefore_ = failedAllocations;
   std::size_t index = IndexOf(input);
   kept_ = ThreadKept();
   // A parse that a host's Read starts inside another gets a context of its
@@ -366,10 +362,9 @@ Parser::Parser(Events& events, Input input) {
     kept_->busy[index] = true;
   }
   if (context_ == nullptr) return;
-  context_->failedBefore = failedBefore;
   // libxml2 reports a context that it cannot make to the thread's handlers.
   Silence(*context_);
-  if (context_->parser == nullptr && !Create(*context_, input)) {
+  if (context_->parser == nullptr && !Create(*context_)) {
     Restore(*context_);
     if (owned_) {
       delete context_;
@@ -401,7 +396,7 @@ Parser::~Parser() {
   kept_->busy[inputIndex_] = false;
 }
 
-bool Parser::Starved() const { return failedAllocations != context_->failedBefore; }
+bool Parser::Starved() const { return failedAllocations != failedBefore_; }
 
 void Parser::AssumeUtf8() { context_->parser->charset = XML_CHAR_ENCODING_UTF8; }
 

@@ -196,6 +196,7 @@ class Parser {
   bool owned_ = false;  // not one of the thread's, which is in use or gone
   bool succeeded_ = false;
   std::size_t inputIndex_ = 0;
+  unsigned long failedBefore_ = 0;  // the thread's failed allocations when the parse began
 };
 
 // libxml2's decoder for a declared encoding, to UTF-8.
