@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "dom_chars.h"
+
 namespace qo::dom {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr std::size_t kKeywordLength = sizeof(kKeyword) - 1;
 // No encoding's name comes near this; a longer one is kept cut short.
 constexpr std::size_t kLongestEncodingName = 1024;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsHigh(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -56,7 +57,7 @@ void DeclarationReader::Step(unsigned char c) {
 
 void DeclarationReader::Start(unsigned char c) {
   if (matched_ == kOpeningLength) {
-    state_ = IsBlank(c) ? State::Body : State::Done;
+    state_ = IsXmlBlank(c) ? State::Body : State::Done;
     matched_ = 0;
     blankBefore_ = true;
     return;
@@ -76,7 +77,7 @@ void DeclarationReader::Body(unsigned char c) {
     matched_ = 1;
     blankAtKeyword_ = blankBefore_;
   }
-  blankBefore_ = IsBlank(c);
+  blankBefore_ = IsXmlBlank(c);
 }
 
 void DeclarationReader::Keyword(unsigned char c) {
@@ -103,7 +104,7 @@ void DeclarationReader::Quoted(unsigned char c) {
     }
     return;
   }
-  if (IsBlank(c)) return;
+  if (IsXmlBlank(c)) return;
   if (state_ == State::BeforeEquals) {
     state_ = c == '=' ? State::BeforeQuote : State::Done;
     return;

@@ -13,6 +13,7 @@
 #include <qo_bytes_in_place.h>
 
 #include "dom_builder.h"
+#include "dom_chars.h"
 #include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_reason.h"
@@ -29,7 +30,6 @@ using libxml::Code;
 // stream.
 constexpr ULONG kChunkSize = 64 * 1024;
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // libxml2's words for what it refused in a declaration before it read on
 // in the encoding named there: the DOM words them as it words libxml2's.
@@ -288,7 +288,7 @@ class Session {
   void Count(const char* data, std::size_t size, std::size_t skip) {
     if (size > skip) content_ = true;
     if (!markup_) {
-      markup_ = std::any_of(data + skip, data + size, [](char c) { return !IsWhiteSpace(c) && c != '\0'; });
+      markup_ = std::any_of(data + skip, data + size, [](char c) { return !IsXmlBlank(c) && c != '\0'; });
     }
   }
 

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "dom_chars.h"
+
 namespace qo::dom {
 namespace {
 
@@ -214,12 +216,11 @@ constexpr std::string_view kHowEmpty[] = {
     "the document has no root element",
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Rest(const FaultSite& site) {
   if (site.cur == nullptr || site.end == nullptr || site.end < site.cur) return {};
   std::string_view rest(site.cur, static_cast<std::size_t>(site.end - site.cur));
-  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsXmlBlank(rest.front())) rest.remove_prefix(1);
   return rest;
 }
 
@@ -250,7 +251,7 @@ std::string Quoted(std::string_view name) {
   return std::string(name.substr(0, cut)) + "...";
 }
 
-bool EndsName(char c) { return IsBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?'; }
+bool EndsName(char c) { return IsXmlBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?'; }
 
 // The name of the tag that `rest` begins.
 std::string TagName(std::string_view rest) {
@@ -266,7 +267,7 @@ std::string EndTagBefore(const FaultSite& site) {
   if (site.base == nullptr || site.cur == nullptr) return {};
   const char* p = site.cur;
   if (p > site.base && p[-1] == '>') --p;
-  while (p > site.base && IsBlank(p[-1])) --p;
+  while (p > site.base && IsXmlBlank(p[-1])) --p;
   const char* stop = p;
   while (p > site.base && !EndsName(p[-1]) && static_cast<std::size_t>(stop - p) <= libxml::kLongestName) --p;
   if (p == stop || p - site.base < 2 || p[-1] != '/' || p[-2] != '<') return {};
@@ -339,7 +340,7 @@ std::string Placed(const Placement (&table)[N], const FaultSite& site) {
 std::string Misplaced(const FaultSite& site) { return Placed(kMisplaced, site); }
 
 bool IsDeclaration(std::string_view text) {
-  return text.size() > 5 && text.substr(0, 5) == "<?xml" && IsBlank(text[5]);
+  return text.size() > 5 && text.substr(0, 5) == "<?xml" && IsXmlBlank(text[5]);
 }
 
 std::string NounOf(Kind kind, std::string_view text) {

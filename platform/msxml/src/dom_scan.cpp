@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "dom_chars.h"
+
 namespace qo::dom {
 namespace {
 
@@ -19,7 +21,6 @@ constexpr std::size_t kXmlnsLength = sizeof(kXmlns) - 1;
 constexpr char kCdata[] = "CDATA[";
 constexpr int kCdataLength = sizeof(kCdata) - 1;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // Where the markup may go on: the bytes that end an element's name, those
 // that end an attribute's name, the blanks that a tag is passed over
 // by, and what after '<' begins no element's name.
@@ -512,7 +513,7 @@ void MarkupScan::Pass(Limit limit) {
     case State::AfterName:
       if (c == '=') {
         Count();
-      } else if (!IsBlank(c)) {
+      } else if (!IsXmlBlank(c)) {
         InTag(c);
       }
       break;
@@ -539,7 +540,7 @@ void MarkupScan::Opened(unsigned char c) {
     run_ = 0;
   } else if (c == '/') {
     state_ = State::EndTag;
-  } else if (IsBlank(c) || c == '>') {
+  } else if (IsXmlBlank(c) || c == '>') {
     state_ = State::Text;
   } else if (c != '<') {
     state_ = State::Name;
@@ -582,7 +583,7 @@ void MarkupScan::InCdata(unsigned char c) {
 }
 
 void MarkupScan::InName(unsigned char c) {
-  if (IsBlank(c)) {
+  if (IsXmlBlank(c)) {
     state_ = State::Tag;
   } else if (c == '>') {
     OpenElement();
@@ -596,7 +597,7 @@ void MarkupScan::InName(unsigned char c) {
 // Each attribute and declaration of a start tag is one '=' outside quotes.
 void MarkupScan::InTag(unsigned char c) {
   state_ = State::Tag;
-  if (IsBlank(c)) return;
+  if (IsXmlBlank(c)) return;
   if (c == '>') {
     OpenElement();
   } else if (c == '/') {
@@ -616,7 +617,7 @@ void MarkupScan::InTag(unsigned char c) {
 }
 
 void MarkupScan::InAttributeName(unsigned char c) {
-  if (IsBlank(c)) {
+  if (IsXmlBlank(c)) {
     state_ = State::AfterName;
   } else if (c == '=') {
     Count();
