@@ -3,9 +3,10 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
+
+#include "com_object.h"
 
 namespace ptpc {
 
@@ -35,29 +36,9 @@ std::size_t DocumentBytes::CopyOut(std::uint64_t offset, BYTE* out, std::size_t 
 
 namespace {
 
-class DocumentStream final : public IStream {
+class DocumentStream final : public ComObject<IStream> {
  public:
   explicit DocumentStream(DocumentBytes bytes) : bytes_(std::move(bytes)) {}
-  DocumentStream(const DocumentStream&) = delete;
-  DocumentStream& operator=(const DocumentStream&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream) &&
-        !IsEqualIID(riid, IID_IStream)) {
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;
@@ -93,11 +74,13 @@ class DocumentStream final : public IStream {
   }
 
  private:
-  ~DocumentStream() = default;
+  ~DocumentStream() override = default;
+  bool Offers(REFIID riid) const override {
+    return IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream);
+  }
 
   DocumentBytes bytes_;
   std::uint64_t position_ = 0;
-  std::atomic<ULONG> refs_{1};
 };
 
 HRESULT DocumentStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {

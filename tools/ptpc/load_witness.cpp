@@ -3,9 +3,10 @@
 #include <comdef.h>
 #include <msxml6.h>
 
-#include <atomic>
 #include <new>
 #include <utility>
+
+#include "com_object.h"
 
 namespace ptpc {
 namespace {
@@ -24,26 +25,9 @@ _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 // Creates documents through the platform's own class object and keeps the
 // last one, which holds the parse error of the library's load after the
 // library let it go.
-class WitnessClassObject final : public IClassFactory {
+class WitnessClassObject final : public ComObject<IClassFactory> {
  public:
   explicit WitnessClassObject(IClassFactoryPtr inner) : inner_(std::move(inner)) {}
-  WitnessClassObject(const WitnessClassObject&) = delete;
-  WitnessClassObject& operator=(const WitnessClassObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     HRESULT hr = inner_->CreateInstance(outer, riid, object);
@@ -75,13 +59,13 @@ class WitnessClassObject final : public IClassFactory {
   }
 
  private:
-  ~WitnessClassObject() = default;
+  ~WitnessClassObject() override = default;
+  bool Offers(REFIID riid) const override { return IsEqualIID(riid, IID_IClassFactory); }
 
   IClassFactoryPtr inner_;
   IUnknownPtr document_;
   unsigned created_ = 0;
   HRESULT lastResult_ = S_OK;
-  std::atomic<ULONG> refs_{1};
 };
 
 // The tool reads one document at a time, on one thread.
