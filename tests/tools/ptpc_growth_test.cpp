@@ -7,14 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ptpc_documents.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QO_SANITIZED 1
-#endif
-#endif
+#include "qo_sanitized.h"
 
 namespace {
 

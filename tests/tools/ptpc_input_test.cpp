@@ -17,13 +17,7 @@
 
 #include "qo_test_tool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QO_SANITIZED 1
-#endif
-#endif
+#include "qo_sanitized.h"
 
 extern char** environ;
 
