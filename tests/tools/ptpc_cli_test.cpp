@@ -108,11 +108,12 @@ TEST(PtpcCheck, SaysWhetherEachDocumentLoads) {
   std::string broken = TestData("not-well-formed.xml");
   ToolRun good = Ptpc("check " + Quote(ticket));
   EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, ticket + ": loads\n");
+  EXPECT_EQ(good.out, ticket + ": loads (PrintTicket)\n");
   ToolRun bad = Ptpc("check " + Quote(ticket) + " " + Quote(broken));
   EXPECT_EQ(bad.status, 1);
   // The reasons are the parser's; the tool owns the place before them.
-  EXPECT_EQ(bad.out.rfind(ticket + ": loads\n" + broken + ":3:19: ", 0), 0u) << bad.out;
+  EXPECT_EQ(bad.out.rfind(ticket + ": loads (PrintTicket)\n" + broken + ":3:19: ", 0), 0u)
+      << bad.out;
   EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 2) << bad.out;
   ToolRun doctype = Ptpc("check -", TestData("doctype.xml"));
   EXPECT_EQ(doctype.status, 1);

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -109,11 +110,24 @@ TEST(PtpcDiff, PrintsTheChangesAsJsonWithPathsIntoTheRecords) {
                         "b":{"path":"/features/0/options/0/name","value":"psk:Landscape"}},
     {"change":"added","b":{"path":"/features/1","value":{"name":"ns:New","properties":[],"options":[]}}}
   ])");
-  EXPECT_EQ(nlohmann::json::parse(run.out), expected) << run.out;
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << "one change a line";
+  // Each line names both files and says what the text line says.
+  std::vector<nlohmann::json> lines = ParseJsonLines(run.out);
+  ToolRun text = Ptpc("diff ticket " + a + " " + b);
+  std::istringstream textLines(text.out);
+  nlohmann::json changes = nlohmann::json::array();
+  for (auto line : lines) {
+    EXPECT_EQ(line["files"], nlohmann::json({Unquoted(a), Unquoted(b)}));
+    std::string textLine;
+    std::getline(textLines, textLine);
+    EXPECT_EQ(line["message"], textLine);
+    line.erase("files");
+    line.erase("message");
+    changes.push_back(line);
+  }
+  EXPECT_EQ(changes, expected) << run.out;
   ToolRun equal = Ptpc("diff --format json ticket " + a + " -", TestFile("-a.xml"));
   EXPECT_EQ(equal.status, 0) << equal.err;
-  EXPECT_EQ(equal.out, "[]\n");
+  EXPECT_EQ(equal.out, "");
 }
 
 TEST(PtpcDiff, ComparesTheExamples) {
@@ -139,7 +153,7 @@ TEST(PtpcDiff, EndsWithTwoOnTrouble) {
   };
   const Case cases[] = {
       {"not loaded", "diff ticket " + good + " '" + broken + "'", broken + ":3:19: "},
-      {"cannot be read", "diff caps /no/such.xml " + good, "ptpc: cannot read /no/such.xml: "},
+      {"cannot be read", "diff ticket /no/such.xml " + good, "ptpc: cannot read /no/such.xml: "},
       {"an unknown kind", "diff tickets " + good + " " + good, "ptpc: "},
       {"one file", "diff ticket " + good, "ptpc: "},
   };

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "qo_test_tool.h"
 
@@ -33,6 +37,19 @@ inline std::string Ticket(const std::string& suffix, const std::string& children
 
 inline std::string Capabilities(const std::string& suffix, const std::string& children) {
   return WriteDocument(suffix, "PrintCapabilities", children);
+}
+
+// JSON lines, each parsed on its own: a line that is not whole JSON fails.
+inline std::vector<nlohmann::json> ParseJsonLines(const std::string& text) {
+  std::vector<nlohmann::json> values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) values.push_back(nlohmann::json::parse(line));
+  return values;
+}
+
+// The path a test wrote, without the shell's quotes.
+inline std::string Unquoted(const std::string& quoted) {
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 // Markup of the records' pieces, to keep the cases short.

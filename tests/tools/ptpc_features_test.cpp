@@ -77,6 +77,7 @@ TEST(PtpcFeatures, PrintsTheSameAsJsonLines) {
   for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(records.size(), 2u) << run.out;
   EXPECT_EQ(records[0], nlohmann::json::parse(R"({"file":")" + TestFile(".xml") + R"(",
+      "loaded":true,"kind":"PrintCapabilities","root":"psf:PrintCapabilities","warnings":[],
       "features":[{"name":"ns:F","displayName":"Feature",
                    "options":[{"name":"ns:a","displayName":null,"constraint":"psk:AdminSettings"}]}],
       "parameters":[{"name":"ns:Count","displayName":null,"dataType":"xsd:integer","minValue":null,
@@ -88,25 +89,35 @@ TEST(PtpcFeatures, PrintsTheSameAsJsonLines) {
   EXPECT_EQ(records[1]["parameters"][0]["unit"], "copies");
 }
 
-// A document that does not load is said on standard error, as check says
-// it, and the others are still shown; in JSON it keeps a line of its own.
-TEST(PtpcFeatures, GoesOnPastADocumentThatDoesNotLoad) {
+// A record of defaults, or of a ticket, is not what a printer offers: each
+// is trouble, said on standard error, and the others are still shown; in
+// JSON each keeps a line of its own that tells its fate.
+TEST(PtpcFeatures, GoesOnPastTroubleWithADocument) {
   std::string broken = TestData("not-well-formed.xml");
+  std::string ticket = Example("print-ticket.xml");
   std::string caps = Example("print-capabilities.xml");
-  ToolRun text = Ptpc("features '" + broken + "' '" + caps + "'");
-  EXPECT_EQ(text.status, 1);
+  ToolRun text = Ptpc("features '" + broken + "' '" + ticket + "' '" + caps + "'");
+  EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.err.rfind(broken + ":3:19: ", 0), 0u) << text.err;
+  EXPECT_NE(text.err.find("\n" + ticket +
+                          ": the root element is 'psf:PrintTicket', not a PrintCapabilities "
+                          "document\n"),
+            std::string::npos)
+      << text.err;
   EXPECT_EQ(text.out.rfind("== " + caps + "\nfeatures (12)\n", 0), 0u) << text.out;
-  ToolRun json = Ptpc("features --format json '" + broken + "' -", caps);
-  EXPECT_EQ(json.status, 1);
-  std::istringstream lines(json.out);
-  std::string first, second;
-  std::getline(lines, first);
-  std::getline(lines, second);
-  EXPECT_EQ(nlohmann::json::parse(first)["file"], broken);
-  EXPECT_EQ(nlohmann::json::parse(first)["error"].get<std::string>().rfind(broken + ":3:19: ", 0),
+  ToolRun json = Ptpc("features --format json '" + broken + "' '" + ticket + "' -", caps);
+  EXPECT_EQ(json.status, 2);
+  std::vector<nlohmann::json> lines = ParseJsonLines(json.out);
+  ASSERT_EQ(lines.size(), 3u) << json.out;
+  EXPECT_EQ(lines[0]["file"], broken);
+  EXPECT_EQ(lines[0]["loaded"], false);
+  EXPECT_EQ(text.err.rfind(broken + ":3:19: " + lines[0]["reason"].get<std::string>() + "\n", 0),
             0u);
-  EXPECT_EQ(nlohmann::json::parse(second)["file"], "<stdin>");
+  EXPECT_EQ(lines[1]["kind"], "PrintTicket");
+  EXPECT_EQ(lines[1]["error"], "the root element is 'psf:PrintTicket', not a PrintCapabilities document");
+  EXPECT_FALSE(lines[1].contains("features"));
+  EXPECT_EQ(lines[2]["file"], "<stdin>");
+  EXPECT_EQ(lines[2]["kind"], "PrintCapabilities");
 }
 
 }  // namespace

@@ -169,9 +169,15 @@ TEST(PtpcInput, HoldsOneCopyOfTheDocument) {
   std::string path = qo_test::TestFile(".xml");
   {
     std::ofstream file(path, std::ios::binary);
-    file << "<a/>";
+    std::string root =
+        "<psf:PrintTicket xmlns:psf="
+        "'http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework'/>";
+    file << root;
     std::string spaces(1 << 20, ' ');
-    for (std::uint64_t written = 4; written + spaces.size() <= kSize; written += spaces.size()) file << spaces;
+    for (std::uint64_t written = root.size(); written + spaces.size() <= kSize;
+         written += spaces.size()) {
+      file << spaces;
+    }
   }
   std::string small = Example("print-ticket.xml");
   std::uint64_t fixed = PeakReading({"ticket", "-"}, small, false);

@@ -75,7 +75,7 @@ TEST(PtpcJsonBytes, AreThoseOfTheFixedForm) {
   EXPECT_EQ(caps.out, ReadFile(TestData("golden/print-capabilities.jsonl")));
 }
 
-TEST(PtpcWriteError, EndsWithStatusOneAndOneLine) {
+TEST(PtpcWriteError, IsTroubleInOneLine) {
   std::string ticket = Quote(Example("print-ticket.xml"));
   std::string caps = Quote(Example("print-capabilities.xml"));
   for (std::string arguments : {"ticket " + ticket, "caps --format text " + caps + " " + caps,
@@ -83,7 +83,7 @@ TEST(PtpcWriteError, EndsWithStatusOneAndOneLine) {
                                 std::string("--version")}) {
     SCOPED_TRACE(arguments);
     ToolRun run = Ptpc(arguments + " >/dev/full");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "ptpc: write error: No space left on device\n");
   }
 }
@@ -122,13 +122,20 @@ TEST(PtpcWithFilename, GivesEveryFileAJsonLineOfItsOwn) {
 
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + ticket + "\",\"loaded\":true,\"record\":{", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + ticket +
+                               "\",\"loaded\":true,\"kind\":\"PrintTicket\",\"root\":"
+                               "\"psf:PrintTicket\",\"warnings\":[],\"record\":{",
+                           0),
+            0u);
   auto golden = nlohmann::json::parse(ReadFile(TestData("golden/print-ticket.json")));
   auto first = nlohmann::json::parse(lines[0]);
   EXPECT_EQ(first["record"], golden);
   auto notLoaded = nlohmann::json::parse(lines[1]);
   EXPECT_EQ(notLoaded["file"], broken);
   EXPECT_EQ(notLoaded["loaded"], false);
+  EXPECT_EQ(notLoaded["line"], 3);
+  EXPECT_EQ(notLoaded["column"], 19);
+  EXPECT_EQ(err[0], broken + ":3:19: " + notLoaded["reason"].get<std::string>());
   EXPECT_EQ(notLoaded["record"]["copies"], 1);
   auto unreadable = nlohmann::json::parse(lines[2]);
   EXPECT_EQ(unreadable.size(), 2u) << lines[2];
@@ -145,7 +152,10 @@ TEST(PtpcWithFilename, NamesEvenASingleFile) {
   ASSERT_EQ(json.status, 0) << json.err;
   std::string record = ReadFile(TestData("golden/print-capabilities.jsonl"));
   record.pop_back();  // its line end
-  EXPECT_EQ(json.out, "{\"file\":\"" + caps + "\",\"loaded\":true,\"record\":" + record + "}\n");
+  EXPECT_EQ(json.out, "{\"file\":\"" + caps +
+                          "\",\"loaded\":true,\"kind\":\"PrintCapabilities\",\"root\":"
+                          "\"psf:PrintCapabilities\",\"warnings\":[],\"record\":" +
+                          record + "}\n");
   ToolRun text = Ptpc("caps --format text --with-filename -", caps);
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "== <stdin>\n" + ReadFile(TestData("golden/print-capabilities.txt")));

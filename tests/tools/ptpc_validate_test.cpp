@@ -99,41 +99,53 @@ TEST(PtpcValidate, FindsWhatThePrinterDoesNotHonour) {
   }
 }
 
-TEST(PtpcValidate, PrintsTheFindingsAsJson) {
+TEST(PtpcValidate, PrintsTheFindingsAsJsonLines) {
   std::string ticket =
       Ticket("-ticket", Init("ns:Count", Integer(12)) +
                             Feature("ns:Tray", Option("ns:Upper") + Option("ns:Lower")));
   ToolRun run = Ptpc("validate --format json " + ticket + " " + Printer());
   ASSERT_EQ(run.status, 1) << run.err;
-  std::string file = TestFile("-ticket.xml");
   nlohmann::json expected = nlohmann::json::parse(R"json([
-    {"kind":"aboveMaximum","file":"","path":"/parameterInits/0/value","capabilitiesPath":"/parameterDefs/0",
+    {"file":"","capabilitiesFile":"","finding":"aboveMaximum","path":"/parameterInits/0/value",
+     "capabilitiesPath":"/parameterDefs/0",
      "message":"parameter ns:Count: value 12 is above the maximum 10"},
-    {"kind":"optionConstrained","file":"","path":"/features/0/options/1",
+    {"file":"","capabilitiesFile":"","finding":"optionConstrained","path":"/features/0/options/1",
      "capabilitiesPath":"/features/0/options/1",
      "message":"feature ns:Tray: option ns:Lower is constrained (psk:AdminSettings)"}
   ])json");
-  for (auto& finding : expected) finding["file"] = file;
-  EXPECT_EQ(nlohmann::json::parse(run.out), expected) << run.out;
+  for (auto& finding : expected) {
+    finding["file"] = TestFile("-ticket.xml");
+    finding["capabilitiesFile"] = TestFile("-caps.xml");
+  }
+  EXPECT_EQ(nlohmann::json(ParseJsonLines(run.out)), expected) << run.out;
 }
 
-// A document that does not load is a finding with the parser's reason, and
-// the records, only defaults then, are not compared.
-TEST(PtpcValidate, ReportsADocumentThatDoesNotLoad) {
+// A document that does not load is trouble with the parser's reason, as
+// is one of the other kind: their records are not compared.
+TEST(PtpcValidate, EndsWithTwoOnTroubleWithADocument) {
   std::string broken = TestData("not-well-formed.xml");
   std::string ticket = Example("print-ticket.xml");
   ToolRun text = Ptpc("validate '" + ticket + "' '" + broken + "'");
-  EXPECT_EQ(text.status, 1) << text.err;
-  EXPECT_EQ(text.out.rfind(broken + ":3:19: ", 0), 0u) << text.out;
-  EXPECT_EQ(text.out.find('\n'), text.out.size() - 1) << text.out;
+  EXPECT_EQ(text.status, 2) << text.err;
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err.rfind(broken + ":3:19: ", 0), 0u) << text.err;
+  EXPECT_EQ(text.err.find('\n'), text.err.size() - 1) << text.err;
   ToolRun json = Ptpc("validate --format json - '" + broken + "'", broken);
-  ASSERT_EQ(json.status, 1) << json.err;
-  nlohmann::json findings = nlohmann::json::parse(json.out);
-  ASSERT_EQ(findings.size(), 2u) << json.out;
-  EXPECT_EQ(findings[0]["file"], "<stdin>");
-  EXPECT_EQ(findings[0]["kind"], "notLoaded");
-  EXPECT_EQ(findings[1]["line"], 3);
-  EXPECT_EQ(findings[1]["column"], 19);
+  ASSERT_EQ(json.status, 2) << json.err;
+  std::vector<nlohmann::json> fates = ParseJsonLines(json.out);
+  ASSERT_EQ(fates.size(), 2u) << json.out;
+  EXPECT_EQ(fates[0]["file"], "<stdin>");
+  EXPECT_EQ(fates[0]["loaded"], false);
+  EXPECT_EQ(fates[1]["line"], 3);
+  EXPECT_EQ(fates[1]["column"], 19);
+  ToolRun swapped = Ptpc("validate '" + Example("print-capabilities.xml") + "' '" + ticket + "'");
+  EXPECT_EQ(swapped.status, 2);
+  EXPECT_EQ(swapped.out, "");
+  EXPECT_EQ(swapped.err, Example("print-capabilities.xml") +
+                             ": the root element is 'psf:PrintCapabilities', not a PrintTicket\n" +
+                             ticket +
+                             ": the root element is 'psf:PrintTicket', not a PrintCapabilities "
+                             "document\n");
   ToolRun missing = Ptpc("validate '" + ticket + "' /no/such.xml");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
@@ -148,7 +160,7 @@ TEST(PtpcValidate, FindsNothingInTheBundledTicketForItsPrinter) {
     SCOPED_TRACE(format);
     ToolRun run = Ptpc("validate --format " + std::string(format) + " " + pair);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, std::string(format) == "json" ? "[]\n" : "");
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
   }
 }

@@ -32,7 +32,7 @@ TEST(ScriptsRun, ReadsFileNamesFromWhereItIsCalled) {
                       "export PATH=\"$f/stubs:$PATH\"\ncd here\n";
   ToolRun check = Bash(setup + "../tree/scripts/run check doc.xml\n");
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, "doc.xml: loads\n");
+  EXPECT_EQ(check.out, "doc.xml: loads (PrintTicket)\n");
   ToolRun example = Bash(setup + "../tree/scripts/run\n");
   EXPECT_EQ(example.status, 0) << example.err;
   EXPECT_NE(example.out.find("\"copies\":2,"), std::string::npos) << example.out;

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "diff_command.h"
+#include "fate.h"
 #include "features_command.h"
 #include "input.h"
 #include "load_check.h"
@@ -45,10 +46,12 @@ struct Job {
   const std::string& shownName;
 };
 
-// features names the file on each of its JSON lines, as -H does for records.
+// Every JSON line names its file, but a bare record's (ticket and caps
+// without -H).
 bool JsonLines(const Options& options) {
-  return options.format == Format::Json &&
-         (options.withFilename || options.command == Command::Features);
+  if (options.format != Format::Json) return false;
+  bool records = options.command == Command::Ticket || options.command == Command::Caps;
+  return options.withFilename || !records;
 }
 
 PrintTicketData* Read(IStream* stream, const Options&, std::type_identity<PrintTicketData>) {
@@ -60,7 +63,10 @@ PrintCapabilitiesData* Read(IStream* stream, const Options& options,
 }
 
 template <class Record>
-void WriteRecord(Draft& out, const Job& job, const Record& record, bool loaded) {
+constexpr Kind kKindOf = std::is_same_v<Record, PrintTicketData> ? Kind::Ticket : Kind::Caps;
+
+template <class Record>
+void WriteRecord(Draft& out, const Job& job, const Record& record, const Verdict& verdict) {
   if (job.options.format == Format::Text) {
     if (job.options.withFilename || job.options.files.size() > 1) {
       out.Write("== ");
@@ -70,41 +76,56 @@ void WriteRecord(Draft& out, const Job& job, const Record& record, bool loaded) 
     return WriteText(out, record);
   }
   if (job.options.withFilename) {
-    out.Write("{\"file\":");
-    out.Write(job.jsonName);
-    out.Write(loaded ? ",\"loaded\":true,\"record\":" : ",\"loaded\":false,\"record\":");
+    out.Put('{');
+    out.Write(FateMembers(job.jsonName, verdict));
+    out.Write(",\"record\":");
   }
   WriteJson(out, record);
   out.Write(job.options.withFilename ? "}\n" : "\n");
 }
 
 // The record of one document; a document that does not load gets its
-// reason on standard error and still its record (the defaults).
+// reason on standard error and still its record (the defaults), and one
+// of another kind is read all the same, as the library reads any root.
 template <class Record>
 Answer RecordAnswer(const Job& job) {
   IStreamPtr stream = ReadDocument(job.path, job.options.maxSize);
   std::unique_ptr<Record> record;
-  std::optional<LoadFailure> failure = ReadAndJudge(
+  Verdict verdict = ReadAndJudge(
       stream, [&] { record.reset(Read(stream, job.options, std::type_identity<Record>())); });
   stream = nullptr;  // the document's bytes go before its output is made
   Answer answer;
-  if (failure) {
-    answer.status = kNotLoaded;
-    answer.complaint = FailureLine(job.shownName, *failure);
+  if (!verdict.Loaded()) answer.status = kNo;
+  if (auto wrong = verdict.Loaded() ? WrongKind(verdict.root, kKindOf<Record>) : std::nullopt) {
+    answer.complaints.push_back(WarningLine(job.shownName, *wrong));
   }
-  WriteRecord(answer.out, job, *record, !failure);
+  for (auto& line : FateLines(job.shownName, verdict)) answer.complaints.push_back(line);
+  WriteRecord(answer.out, job, *record, verdict);
   return answer;
 }
 
+// The text line of check, or none for a document that is well under -q.
+std::optional<std::string> CheckLine(const Job& job, const Verdict& verdict) {
+  if (verdict.failure) return FailureLine(job.shownName, *verdict.failure);
+  if (auto foreign = NotPrintSchema(verdict.root)) {
+    return job.shownName + ": loads, but " + *foreign;
+  }
+  if (job.options.quiet) return std::nullopt;
+  return job.shownName + ": loads (" + KindName(*verdict.root.kind) + ")";
+}
+
 Answer CheckAnswer(const Job& job) {
+  Verdict verdict = CheckLoads(ReadDocument(job.path, job.options.maxSize));
   Answer answer;
-  auto failure = CheckLoads(ReadDocument(job.path, job.options.maxSize));
-  if (!failure) {
-    if (!job.options.quiet) answer.out.Write(job.shownName + ": loads\n");
+  bool well = verdict.Loaded() && verdict.root.kind;
+  if (!well) answer.status = kNo;
+  if (verdict.Loaded()) answer.complaints = FateLines(job.shownName, verdict);
+  if (job.options.format == Format::Json) {
+    if (!well || !job.options.quiet)
+      answer.out.Write("{" + FateMembers(job.jsonName, verdict) + "}\n");
     return answer;
   }
-  answer.status = kNotLoaded;
-  answer.out.Write(FailureLine(job.shownName, *failure) + "\n");
+  if (auto line = CheckLine(job, verdict)) answer.out.Write(*line + "\n");
   return answer;
 }
 
@@ -135,7 +156,6 @@ void Describe(const std::exception_ptr& error, Failure& failure) {
     failure.reason = trouble.what();
   } catch (const _com_error& comError) {
     if (comError.Error() == E_OUTOFMEMORY) return;  // said as "out of memory"
-    failure.status = kNotLoaded;
     char code[16];
     std::snprintf(code, sizeof code, "%x", static_cast<std::uint32_t>(comError.Error()));
     failure.reason = std::string("COM error 0x") + code + ": " +
@@ -143,7 +163,6 @@ void Describe(const std::exception_ptr& error, Failure& failure) {
   } catch (const std::bad_alloc&) {
     failure.reason.clear();  // said as "out of memory"
   } catch (const std::exception& other) {
-    failure.status = kNotLoaded;
     failure.reason = other.what();
   }
 }
@@ -175,7 +194,7 @@ int Report(const Job& job, const std::exception_ptr& error) noexcept {
     Complain(job.err, {"ptpc: ", job.shownName, ": ", reason});
   }
   if (JsonLines(job.options)) WriteErrorLine(job, reason);
-  return failure.status;
+  return kTrouble;
 }
 
 // Nothing of a file's output is written before all of it is made, and none
@@ -185,7 +204,7 @@ int RunOne(const Job& job) noexcept {
     unsigned long failures = FailedAllocations();
     Answer answer = Produce(job);
     RaiseIfMemoryRanOut(failures);
-    if (!answer.complaint.empty()) Complain(job.err, {answer.complaint});
+    for (const auto& line : answer.complaints) Complain(job.err, {line});
     job.out.Write(answer.out.Text());
     return answer.status;
   } catch (...) {
@@ -200,7 +219,6 @@ Failure DescribeFailure(const std::exception_ptr& error) noexcept {
   try {
     Describe(error, failure);
   } catch (...) {
-    failure.status = kUsageOrInput;
     failure.reason.clear();
   }
   return failure;
@@ -222,8 +240,8 @@ int RunCommand(const Options& options, Output& out, std::FILE* err) {
   for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
     // Only JSON lines print the name as JSON; the others never look at it.
     const std::string& jsonName = jsonNames.empty() ? options.files[i] : jsonNames[i];
-    status = std::max(status, RunOne({options, out, err, options.files[i], jsonName,
-                                      options.shownFiles[i]}));
+    status = std::max(
+        status, RunOne({options, out, err, options.files[i], jsonName, options.shownFiles[i]}));
     out.Flush();  // each record as soon as it is whole, and a failure seen at once
   }
   return status;

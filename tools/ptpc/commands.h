@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "document_kind.h"
 #include "output.h"
 
 namespace ptpc {
 
-enum ExitStatus { kOk = 0, kNotLoaded = 1, kUsageOrInput = 2 };
+// The one rule of every command: 0 all is well; 1 the answer is "no" (a
+// document that does not load, differences, findings); 2 trouble, when
+// the command has no answer to give.
+enum ExitStatus { kOk = 0, kNo = 1, kTrouble = 2 };
 
 // The most a document may hold unless --max-size says otherwise: far above
 // any Print Schema document (the largest real ones are a few MB), low
@@ -24,8 +28,6 @@ constexpr std::uint64_t kLargestMaxSize = 0xFFFFFFFFu;
 
 enum class Command { Ticket, Caps, Check, Features, Diff, Validate };
 enum class Format { Json, Text };
-// What diff compares: two tickets or two capabilities documents.
-enum class Kind { Ticket, Caps };
 
 struct Options {
   Command command = Command::Check;
@@ -35,16 +37,16 @@ struct Options {
   bool customPrinterOnly = false;
   bool withFilename = false;
   bool quiet = false;
-  Kind kind = Kind::Ticket;
+  Kind kind = Kind::Ticket;  // what diff compares
   std::uint64_t maxSize = kDefaultMaxSize;
 };
 
 // What one file comes to: its output made whole, written only once it is,
-// and the line for standard error (a document that does not load).
+// and the lines for standard error (why it did not load, warnings).
 struct Answer {
   int status = kOk;
   Draft out;
-  std::string complaint;
+  std::vector<std::string> complaints;
 };
 
 // Runs the command on every file, records to `out` and complaints to `err`.
@@ -52,11 +54,9 @@ struct Answer {
 // failed write to `out` does, and is left in `out` for the caller to report.
 int RunCommand(const Options& options, Output& out, std::FILE* err);
 
-// What went wrong with a file. The status is set before the reason is made,
-// so that running out of memory while making it still leaves the status;
-// an empty reason means out of memory, which is trouble.
+// What went wrong with a file, always trouble; an empty reason means out
+// of memory.
 struct Failure {
-  int status = kUsageOrInput;
   bool reasonNamesFile = false;
   std::string reason;
 };

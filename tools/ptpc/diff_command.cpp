@@ -13,8 +13,6 @@
 namespace ptpc {
 namespace {
 
-constexpr int kDiffer = 1;
-
 // An item of one record: where it stands in the JSON form, and how a line
 // names it ("feature psk:PageMediaSize: option psk:ISOA4").
 struct Place {
@@ -400,19 +398,14 @@ std::string SideJson(const ChangeSide& side) {
   return json.Text();
 }
 
-std::string ChangeJson(const Change& change) {
+std::string ChangeJson(const Change& change, const std::string& files) {
   JsonObject json;
+  json.Add("files", files);
   json.Add("change", Quote(std::string(KindName(change.kind))));
   if (change.a) json.Add("a", SideJson(*change.a));
   if (change.b) json.Add("b", SideJson(*change.b));
+  json.Add("message", Quote(change.text));
   return json.Text();
-}
-
-Document OpenOfKind(const Options& options, std::size_t i) {
-  const std::string& path = options.files[i];
-  const std::string& shown = options.shownFiles[i];
-  return options.kind == Kind::Ticket ? OpenTicket(path, shown, options.maxSize)
-                                      : OpenCapabilities(path, shown, options.maxSize);
 }
 
 std::vector<Change> DiffDocuments(const Document& a, const Document& b) {
@@ -420,34 +413,13 @@ std::vector<Change> DiffDocuments(const Document& a, const Document& b) {
   return DiffRecords(*a.capabilities, *b.capabilities);
 }
 
-// The answer is written only once it is whole, and not at all when memory
-// ran out anywhere while it was made.
-int Diff(const Options& options, Output& out, std::FILE* err, const std::string*& current) {
-  unsigned long failures = FailedAllocations();
-  std::vector<Document> documents;
-  for (std::size_t i = 0; i < options.files.size(); ++i) {
-    current = &options.shownFiles[i];
-    documents.push_back(OpenOfKind(options, i));
-  }
-  current = nullptr;
-  bool loaded = true;
-  for (const auto& document : documents) loaded = loaded && !document.failure;
-  if (!loaded) {
-    RaiseIfMemoryRanOut(failures);
-    for (const auto& document : documents) {
-      if (document.failure) Complain(err, {NotLoadedLine(document)});
-    }
-    return kTrouble;
-  }
-  std::vector<Change> changes = DiffDocuments(documents[0], documents[1]);
-  Draft answers;
+int Diff(const Options& options, const Document& a, const Document& b, Draft& answers) {
+  std::vector<Change> changes = DiffDocuments(a, b);
+  std::string files = "[" + a.jsonName + "," + b.jsonName + "]";
   WriteAnswers(
       answers, options.format, changes, [](const Change& change) { return change.text; },
-      ChangeJson);
-  RaiseIfMemoryRanOut(failures);
-  out.Write(answers.Text());
-  if (!out.Flush()) return kTrouble;
-  return changes.empty() ? kOk : kDiffer;
+      [&files](const Change& change) { return ChangeJson(change, files); });
+  return changes.empty() ? kOk : kNo;
 }
 
 }  // namespace
@@ -476,12 +448,8 @@ std::vector<Change> DiffRecords(const PrintCapabilitiesData& a, const PrintCapab
 }
 
 int RunDiff(const Options& options, Output& out, std::FILE* err) noexcept {
-  const std::string* current = nullptr;
-  try {
-    return Diff(options, out, err, current);
-  } catch (...) {
-    return ReportTrouble(std::current_exception(), current, err);
-  }
+  const Kind kinds[2] = {options.kind, options.kind};
+  return RunPair(options, kinds, Diff, out, err);
 }
 
 }  // namespace ptpc

@@ -41,7 +41,7 @@ std::vector<Change> DiffRecords(const PrintTicketData& a, const PrintTicketData&
 std::vector<Change> DiffRecords(const PrintCapabilitiesData& a, const PrintCapabilitiesData& b);
 
 // Compares the two files; 0 equal, 1 they differ, 2 trouble (a document
-// that does not load among it).
+// that does not load, or is not of the kind compared, among it).
 int RunDiff(const Options& options, Output& out, std::FILE* err) noexcept;
 
 }  // namespace ptpc

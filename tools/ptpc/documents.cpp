@@ -1,52 +1,118 @@
 #include "documents.h"
 
-#include "commands.h"
+#include <optional>
+
+#include "fate.h"
 #include "input.h"
 #include "load_witness.h"
+#include "memory_watch.h"
+#include "record_json.h"
 
 namespace ptpc {
 namespace {
 
-template <class Read>
-Document Open(const std::string& path, const std::string& shownName, std::uint64_t maxSize,
-              Read read) {
-  Document document{path, &shownName, std::nullopt, nullptr, nullptr};
-  IStreamPtr stream = ReadDocument(path, maxSize);
-  document.failure = ReadAndJudge(stream, [&] { read(stream, document); });
-  return document;
+void ReadAs(Kind kind, IStream* stream, Document& document) {
+  if (kind == Kind::Ticket) {
+    document.ticket.reset(getPrintTicket(stream));
+  } else {
+    document.capabilities.reset(getPrintCapabilities(stream, false));
+  }
+}
+
+// What the two files came to: the lines for standard error (warnings
+// too), and in JSON the fate lines of the documents that are trouble.
+struct Pair {
+  std::vector<Document> documents;
+  std::vector<std::string> complaints;
+  Draft troubleLines;
+  bool trouble = false;
+};
+
+void Judge(const Options& options, Kind kind, const Document& document, Pair& pair) {
+  const Verdict& verdict = document.verdict;
+  for (auto& line : FateLines(*document.shownName, verdict)) pair.complaints.push_back(line);
+  std::optional<std::string> wrong =
+      verdict.Loaded() ? WrongKind(verdict.root, kind) : std::nullopt;
+  if (verdict.Loaded() && !wrong) return;
+  pair.trouble = true;
+  if (wrong) pair.complaints.push_back(*document.shownName + ": " + *wrong);
+  if (options.format == Format::Json) {
+    pair.troubleLines.Write("{" + FateMembers(document.jsonName, verdict) +
+                            (wrong ? ErrorMember(*wrong) : "") + "}\n");
+  }
+}
+
+// A file that could not be read; out of memory goes on up, as trouble of
+// the whole command.
+void Unreadable(const Options& options, const Document& document, Pair& pair) {
+  Failure failure = DescribeFailure(std::current_exception());
+  if (failure.reason.empty()) throw;
+  pair.trouble = true;
+  pair.complaints.push_back(failure.reasonNamesFile
+                                ? "ptpc: " + failure.reason
+                                : "ptpc: " + *document.shownName + ": " + failure.reason);
+  if (options.format == Format::Json) {
+    pair.troubleLines.Write("{\"file\":" + document.jsonName + ErrorMember(failure.reason) + "}\n");
+  }
+}
+
+Pair OpenPair(const Options& options, const Kind (&kinds)[2], const std::string*& current) {
+  Pair pair;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& path = options.files[i];
+    current = &options.shownFiles[i];
+    Document& document = pair.documents.emplace_back();
+    document.path = path;
+    document.shownName = current;
+    document.jsonName = JsonStringOfAnyBytes(std::string(LocationName(path)));
+    try {
+      IStreamPtr stream = ReadDocument(path, options.maxSize);
+      document.verdict = ReadAndJudge(stream, [&] { ReadAs(kinds[i], stream, document); });
+    } catch (...) {
+      Unreadable(options, document, pair);
+      continue;
+    }
+    Judge(options, kinds[i], document, pair);
+  }
+  current = nullptr;
+  return pair;
+}
+
+int AnswerPair(const Options& options, const Kind (&kinds)[2], PairAnswer answer, Output& out,
+               std::FILE* err, const std::string*& current) {
+  unsigned long failures = FailedAllocations();
+  Pair pair = OpenPair(options, kinds, current);
+  Draft answers;
+  int status = kTrouble;
+  if (!pair.trouble) {
+    status = answer(options, pair.documents[0], pair.documents[1], answers);
+  }
+  const Draft& shown = pair.trouble ? pair.troubleLines : answers;
+  RaiseIfMemoryRanOut(failures);
+  for (const auto& line : pair.complaints) Complain(err, {line});
+  out.Write(shown.Text());
+  if (!out.Flush()) return kTrouble;
+  return status;
 }
 
 }  // namespace
 
-Document OpenTicket(const std::string& path, const std::string& shownName,
-                    std::uint64_t maxSize) {
-  return Open(path, shownName, maxSize, [](IStream* stream, Document& document) {
-    document.ticket.reset(getPrintTicket(stream));
-  });
-}
-
-Document OpenCapabilities(const std::string& path, const std::string& shownName,
-                          std::uint64_t maxSize) {
-  return Open(path, shownName, maxSize, [](IStream* stream, Document& document) {
-    document.capabilities.reset(getPrintCapabilities(stream, false));
-  });
-}
-
-std::string NotLoadedLine(const Document& document) {
-  return FailureLine(*document.shownName, *document.failure);
-}
-
-int ReportTrouble(const std::exception_ptr& error, const std::string* shownName,
-                  std::FILE* err) noexcept {
-  Failure failure = DescribeFailure(error);
-  std::string_view reason =
-      failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
-  if (failure.reasonNamesFile || shownName == nullptr) {
-    Complain(err, {"ptpc: ", reason});
-  } else {
-    Complain(err, {"ptpc: ", *shownName, ": ", reason});
+int RunPair(const Options& options, const Kind (&kinds)[2], PairAnswer answer, Output& out,
+            std::FILE* err) noexcept {
+  const std::string* current = nullptr;
+  try {
+    return AnswerPair(options, kinds, answer, out, err, current);
+  } catch (...) {
+    Failure failure = DescribeFailure(std::current_exception());
+    std::string_view reason = failure.reason.empty() ? std::string_view("out of memory")
+                                                     : std::string_view(failure.reason);
+    if (failure.reasonNamesFile || current == nullptr) {
+      Complain(err, {"ptpc: ", reason});
+    } else {
+      Complain(err, {"ptpc: ", *current, ": ", reason});
+    }
+    return kTrouble;
   }
-  return kTrouble;
 }
 
 }  // namespace ptpc

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "columns.h"
+#include "fate.h"
 #include "input.h"
 #include "load_check.h"
 #include "load_witness.h"
@@ -163,40 +164,40 @@ void WriteFeaturesText(Draft& out, const PrintCapabilitiesData& capabilities) {
   WriteMediaSizesTable(out, capabilities.mediaSizes);
 }
 
-void WriteFeaturesJson(Draft& out, const std::string& jsonName,
-                       const PrintCapabilitiesData& capabilities) {
-  out.Write("{\"file\":");
-  out.Write(jsonName);
+void WriteFeaturesJson(Draft& out, const PrintCapabilitiesData& capabilities) {
   out.Write(",\"features\":");
   WriteList(out, capabilities.features, FeatureJson);
   out.Write(",\"parameters\":");
   WriteList(out, capabilities.parameterDefs, ParameterJson);
   out.Write(",\"mediaSizes\":");
   WriteList(out, capabilities.mediaSizes, MediaSizeJson);
-  out.Put('}');
 }
 
-Answer FeaturesAnswer(const Options& options, const std::string& path,
-                      const std::string& jsonName, const std::string& shownName) {
+Answer FeaturesAnswer(const Options& options, const std::string& path, const std::string& jsonName,
+                      const std::string& shownName) {
   IStreamPtr stream = ReadDocument(path, options.maxSize);
   std::unique_ptr<PrintCapabilitiesData> capabilities;
-  std::optional<LoadFailure> failure = ReadAndJudge(
-      stream, [&] { capabilities.reset(getPrintCapabilities(stream, false)); });
+  Verdict verdict =
+      ReadAndJudge(stream, [&] { capabilities.reset(getPrintCapabilities(stream, false)); });
   stream = nullptr;  // the document's bytes go before its output is made
   Answer answer;
-  if (failure) {
-    answer.status = kNotLoaded;
-    answer.complaint = FailureLine(shownName, *failure);
+  answer.complaints = FateLines(shownName, verdict);
+  std::optional<std::string> wrong =
+      verdict.Loaded() ? WrongKind(verdict.root, Kind::Caps) : std::nullopt;
+  // A record of defaults, or of a ticket, is not what a printer offers.
+  if (!verdict.Loaded() || wrong) {
+    answer.status = kTrouble;
+    if (wrong) answer.complaints.push_back(shownName + ": " + *wrong);
     if (options.format == Format::Json) {
-      answer.out.Write("{\"file\":" + jsonName + ",\"error\":" +
-                       JsonStringOfAnyBytes(FailureLine(std::string(LocationName(path)), *failure)) +
+      answer.out.Write("{" + FateMembers(jsonName, verdict) + (wrong ? ErrorMember(*wrong) : "") +
                        "}\n");
     }
     return answer;
   }
   if (options.format == Format::Json) {
-    WriteFeaturesJson(answer.out, jsonName, *capabilities);
-    answer.out.Put('\n');
+    answer.out.Write("{" + FateMembers(jsonName, verdict));
+    WriteFeaturesJson(answer.out, *capabilities);
+    answer.out.Write("}\n");
     return answer;
   }
   if (options.withFilename || options.files.size() > 1) {

@@ -36,30 +36,30 @@ LoadFailure Describe(IXMLDOMDocument2* document) {
 
 }  // namespace
 
-std::optional<LoadFailure> CheckLoads(IStream* stream) {
+Verdict CheckLoads(IStream* stream) {
   IXMLDOMDocument2Ptr document;
   HRESULT hr = document.CreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER);
   RaiseOutOfMemory(hr);
-  if (FAILED(hr)) return LoadFailure{0, 0, "the XML parser is not available"};
+  if (FAILED(hr)) return {LoadFailure{0, 0, "the XML parser is not available"}, {}};
   document->put_async(VARIANT_FALSE);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   hr = document->load(_variant_t(static_cast<IUnknown*>(stream)), &loaded);
   RaiseOutOfMemory(hr);
-  if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return std::nullopt;
-  return Describe(document);
+  if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return {std::nullopt, InspectRoot(document)};
+  return {Describe(document), {}};
 }
 
-std::optional<LoadFailure> VerdictOfLoad(IXMLDOMDocument2* document) {
+Verdict VerdictOfLoad(IXMLDOMDocument2* document) {
   IXMLDOMParseErrorPtr error;
   RaiseOutOfMemory(document->get_parseError(&error));
   LONG code = 0;
   if (error) RaiseOutOfMemory(error->get_errorCode(&code));
   RaiseOutOfMemory(code);
-  if (code != 0) return Describe(document);
+  if (code != 0) return {Describe(document), {}};
   IXMLDOMElementPtr root;
   RaiseOutOfMemory(document->get_documentElement(&root));
   if (!root) throw Trouble("the library's XML document was never loaded");
-  return std::nullopt;
+  return {std::nullopt, InspectRoot(document)};
 }
 
 std::string FailureLine(const std::string& file, const LoadFailure& failure) {

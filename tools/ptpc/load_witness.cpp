@@ -47,11 +47,12 @@ class WitnessClassObject final : public ComObject<IClassFactory> {
     document_ = nullptr;
   }
 
-  std::optional<LoadFailure> Verdict() {
+  Verdict Judge() {
     IUnknownPtr object = std::exchange(document_, nullptr);
     if (created_ == 0 && lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
-    if (created_ != 1) throw Trouble(created_ == 0 ? "the library made no XML document"
-                                                   : "the library made more than one XML document");
+    if (created_ != 1)
+      throw Trouble(created_ == 0 ? "the library made no XML document"
+                                  : "the library made more than one XML document");
     if (lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
     IXMLDOMDocument2Ptr document(object.GetInterfacePtr());
     if (!document) throw Trouble("the library's XML document could not be had");
@@ -82,9 +83,10 @@ IClassFactoryPtr PlatformClassObject() {
   return held;
 }
 
-bool SameVerdict(const std::optional<LoadFailure>& x, const std::optional<LoadFailure>& y) {
-  if (!x || !y) return !x && !y;
-  return x->line == y->line && x->column == y->column && x->reason == y->reason;
+bool SameVerdict(const Verdict& x, const Verdict& y) {
+  if (!x.failure || !y.failure) return !x.failure && !y.failure && x.root.name == y.root.name;
+  return x.failure->line == y.failure->line && x.failure->column == y.failure->column &&
+         x.failure->reason == y.failure->reason;
 }
 
 }  // namespace
@@ -103,17 +105,18 @@ LoadWitness::~LoadWitness() {
   CoRevokeClassObject(cookie);
 }
 
-std::optional<LoadFailure> BeginRead(IStream* stream) {
+std::optional<Verdict> BeginRead(IStream* stream) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
-  std::optional<LoadFailure> checked = kOwnLoad ? CheckLoads(stream) : std::nullopt;
+  std::optional<Verdict> checked;
+  if (kOwnLoad) checked = CheckLoads(stream);
   witness->Forget();
   return checked;
 }
 
-std::optional<LoadFailure> EndRead(const std::optional<LoadFailure>& checked) {
+Verdict EndRead(const std::optional<Verdict>& checked) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
-  std::optional<LoadFailure> seen = witness->Verdict();
-  if (kOwnLoad && !SameVerdict(checked, seen)) {
+  Verdict seen = witness->Judge();
+  if (checked && !SameVerdict(*checked, seen)) {
     throw Trouble("the tool's own load and the library's disagree");
   }
   return seen;

@@ -27,19 +27,19 @@ class LoadWitness {
 
 // What is known before the library reads `stream`: on Windows the tool's
 // own load; nothing with the stand-in. The witness forgets what it saw.
-std::optional<LoadFailure> BeginRead(IStream* stream);
+std::optional<Verdict> BeginRead(IStream* stream);
 // The verdict once the library has read: the witness's account of the one
 // document the library loaded. Out of memory leaves as std::bad_alloc or
 // _com_error(E_OUTOFMEMORY); a library that made no document, or more than
 // one, or never loaded it, and a tool's own load that disagrees with the
 // library's, leave as Trouble.
-std::optional<LoadFailure> EndRead(const std::optional<LoadFailure>& checked);
+Verdict EndRead(const std::optional<Verdict>& checked);
 
 // Runs `read`, a call of the library on `stream`, and gives the verdict of
 // the load behind its record.
 template <class Read>
-std::optional<LoadFailure> ReadAndJudge(IStream* stream, Read&& read) {
-  std::optional<LoadFailure> checked = BeginRead(stream);
+Verdict ReadAndJudge(IStream* stream, Read&& read) {
+  std::optional<Verdict> checked = BeginRead(stream);
   read();
   return EndRead(checked);
 }

@@ -31,6 +31,17 @@ constexpr int kBrokenPipe = 141;
 static_assert(kBrokenPipe == 128 + SIGPIPE);
 #endif
 
+// The one exit-status rule of every command; the README and the manual
+// page say it in the same words.
+constexpr const char* kExitStatusRule =
+    "Exit status: 0 all is well; 1 the answer is no: a document does not load\n"
+    "(check, ticket, caps) or is not Print Schema (check), the documents differ\n"
+    "(diff), the ticket has findings (validate); 2 trouble: a file that cannot be\n"
+    "read, out of memory, a COM error, a failed write, a usage error, and for\n"
+    "features, diff and validate a document of the wrong kind or one that does\n"
+    "not load; 141 when the reader of standard output went away. Of several\n"
+    "files, the worst status wins.";
+
 struct CommandInfo {
   const char* name;
   Command command;
@@ -41,7 +52,7 @@ constexpr CommandInfo kCommands[] = {
     {"ticket", Command::Ticket, "Print the PrintTicketData record of PrintTickets"},
     {"caps", Command::Caps,
      "Print the PrintCapabilitiesData record of PrintCapabilities documents"},
-    {"check", Command::Check, "Say whether documents load, and why not"},
+    {"check", Command::Check, "Say whether documents load, as which kind, and why not"},
     {"features", Command::Features, "Show what a printer offers: options, parameters, paper sizes"},
     {"diff", Command::Diff, "Show what differs between two tickets or two capabilities documents"},
     {"validate", Command::Validate, "Say whether a printer's capabilities honour a ticket"},
@@ -119,13 +130,13 @@ int SayUnknownCommand(const char* word, std::FILE* err) {
     Complain(err, {"  ", name, known.description});
   }
   Complain(err, {"See ptpc --help."});
-  return kUsageOrInput;
+  return kTrouble;
 }
 
 int UsageError(std::string message, std::FILE* err) {
   std::replace(message.begin(), message.end(), '\n', ' ');
   Complain(err, {"ptpc: ", message, " (see ptpc --help)"});
-  return kUsageOrInput;
+  return kTrouble;
 }
 
 // The grammar of the command line; parsing fills the options.
@@ -134,6 +145,7 @@ class CommandLine {
   CommandLine() {
     app_.set_version_flag("--version", std::string("ptpc ") + QOPTPC_VERSION);
     app_.require_subcommand(1, 1);
+    app_.footer(kExitStatusRule);
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       commands_[i] = app_.add_subcommand(kCommands[i].name, kCommands[i].description);
     }
@@ -144,7 +156,9 @@ class CommandLine {
     for (CLI::App* command : {ticket, caps}) AddRecordOptions(command, options_);
     caps->add_flag("--custom-printer-only", options_.customPrinterOnly,
                    "read only the custom system printer block");
-    check->add_flag("-q,--quiet", options_.quiet, "print only the documents that do not load");
+    check->add_flag("-q,--quiet", options_.quiet,
+                    "print only the documents that do not load or are not Print Schema");
+    AddAnswerFormat(check, options_, formatGiven_);
     for (CLI::App* command : {ticket, caps, check}) AddFiles(command, options_);
     AddAnswerFormat(features, options_, formatGiven_);
     features->add_flag("-H,--with-filename", options_.withFilename,
@@ -170,7 +184,7 @@ class CommandLine {
       return kOk;
     } catch (const CLI::ParseError& error) {
       Complain(err, {UsageLine(Reached(), error)});
-      return kUsageOrInput;
+      return kTrouble;
     }
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
       if (commands_[i]->parsed()) options_.command = kCommands[i].command;
@@ -181,8 +195,7 @@ class CommandLine {
     } else if (options_.command == Command::Validate) {
       options_.files = {first_, second_};
     }
-    bool answers = options_.command == Command::Features || options_.command == Command::Diff ||
-                   options_.command == Command::Validate;
+    bool answers = options_.command != Command::Ticket && options_.command != Command::Caps;
     if (answers && !formatGiven_) options_.format = Format::Text;
     // A second "-" would read an empty stream and look like an empty document.
     if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
@@ -251,14 +264,14 @@ int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept {
   } catch (...) {
     Complain(err, {"ptpc: an unexpected failure"});
   }
-  return kUsageOrInput;
+  return kTrouble;
 }
 
 int Finish(Output& out, int status, std::FILE* err) noexcept {
   if (out.Flush()) return status;
   if (out.Error() == EPIPE) return kBrokenPipe;
   Complain(err, {"ptpc: write error: ", std::strerror(out.Error())});
-  return std::max(status, static_cast<int>(kNotLoaded));
+  return std::max(status, static_cast<int>(kTrouble));
 }
 
 }  // namespace ptpc

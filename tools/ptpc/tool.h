@@ -13,7 +13,7 @@ namespace ptpc {
 int RunTool(int argc, char** argv, Output& out, std::FILE* err) noexcept;
 
 // Writes out what is left and gives the final exit status: a failed write
-// to standard output makes it 1 at least, with one line on `err`, except a
+// to standard output makes it 2 (trouble), with one line on `err`, except a
 // reader that went away (EPIPE), which ends as quietly as SIGPIPE would.
 int Finish(Output& out, int status, std::FILE* err) noexcept;
 

@@ -14,8 +14,6 @@
 namespace ptpc {
 namespace {
 
-constexpr int kFindings = 1;
-
 // The value types that a psf:DataType allows; an integer is a decimal too.
 struct DataTypeRule {
   const WCHAR* name;
@@ -104,9 +102,8 @@ struct Offer {
 
 class Validator {
  public:
-  Validator(const PrintTicketData& ticket, const PrintCapabilitiesData& capabilities,
-            const std::string& file)
-      : ticket_(ticket), capabilities_(capabilities), offer_(capabilities), file_(file) {}
+  Validator(const PrintTicketData& ticket, const PrintCapabilitiesData& capabilities)
+      : ticket_(ticket), capabilities_(capabilities), offer_(capabilities) {}
 
   std::vector<Finding> Run() {
     for (std::size_t i = 0; i < ticket_.parameterInits.size(); ++i) Parameter(i);
@@ -116,8 +113,7 @@ class Validator {
 
  private:
   void Add(const char* kind, std::string path, std::string capabilitiesPath, std::string message) {
-    findings_.push_back({kind, file_, std::move(path), std::move(capabilitiesPath),
-                         std::move(message), std::nullopt});
+    findings_.push_back({kind, std::move(path), std::move(capabilitiesPath), std::move(message)});
   }
 
   void Feature(std::size_t i) {
@@ -215,79 +211,45 @@ class Validator {
   const PrintTicketData& ticket_;
   const PrintCapabilitiesData& capabilities_;
   Offer offer_;
-  const std::string& file_;
   std::vector<Finding> findings_;
 };
 
-std::string Line(const Finding& finding) {
-  std::string file = ShownPath(finding.file);
-  if (finding.notLoaded) return FailureLine(file, *finding.notLoaded);
-  return file + ": " + finding.message;
-}
-
-std::string FindingJson(const Finding& finding) {
+std::string FindingJson(const Finding& finding, const std::string& ticketName,
+                        const std::string& capabilitiesName) {
   JsonObject json;
-  json.Add("kind", Quote(std::string(finding.kind)));
-  json.Add("file", Quote(std::string(LocationName(finding.file))));
-  if (finding.notLoaded) {
-    json.Add("line", std::to_string(finding.notLoaded->line));
-    json.Add("column", std::to_string(finding.notLoaded->column));
-    json.Add("reason", Quote(finding.notLoaded->reason));
-  } else {
-    json.Add("path", Quote(finding.path));
-  }
-  if (!finding.capabilitiesPath.empty())
+  json.Add("file", ticketName);
+  json.Add("capabilitiesFile", capabilitiesName);
+  json.Add("finding", Quote(std::string(finding.kind)));
+  json.Add("path", Quote(finding.path));
+  if (!finding.capabilitiesPath.empty()) {
     json.Add("capabilitiesPath", Quote(finding.capabilitiesPath));
-  json.Add("message", Quote(finding.notLoaded ? Line(finding) : finding.message));
+  }
+  json.Add("message", Quote(finding.message));
   return json.Text();
 }
 
-// A document that does not load is a finding of its own; the records of
-// such a document are only defaults, so nothing else is checked.
-std::vector<Finding> Check(const Document& ticket, const Document& capabilities) {
-  std::vector<Finding> findings;
-  for (const Document* document : {&ticket, &capabilities}) {
-    if (!document->failure) continue;
-    findings.push_back({"notLoaded", document->path, "", "", "", document->failure});
-  }
-  if (!findings.empty()) return findings;
-  return Validate(*ticket.ticket, *capabilities.capabilities, ticket.path);
-}
-
-// The answer is written only once it is whole, and not at all when memory
-// ran out anywhere while it was made.
-int ValidateFiles(const Options& options, Output& out, const std::string*& current) {
-  unsigned long failures = FailedAllocations();
-  current = &options.shownFiles[0];
-  Document ticket = OpenTicket(options.files[0], options.shownFiles[0], options.maxSize);
-  current = &options.shownFiles[1];
-  Document capabilities =
-      OpenCapabilities(options.files[1], options.shownFiles[1], options.maxSize);
-  current = nullptr;
-  std::vector<Finding> findings = Check(ticket, capabilities);
-  Draft answers;
-  WriteAnswers(answers, options.format, findings, Line, FindingJson);
-  RaiseIfMemoryRanOut(failures);
-  out.Write(answers.Text());
-  if (!out.Flush()) return kTrouble;
-  return findings.empty() ? kOk : kFindings;
+int ValidatePair(const Options& options, const Document& ticket, const Document& capabilities,
+                 Draft& answers) {
+  std::vector<Finding> findings = Validate(*ticket.ticket, *capabilities.capabilities);
+  WriteAnswers(
+      answers, options.format, findings,
+      [&ticket](const Finding& finding) { return *ticket.shownName + ": " + finding.message; },
+      [&](const Finding& finding) {
+        return FindingJson(finding, ticket.jsonName, capabilities.jsonName);
+      });
+  return findings.empty() ? kOk : kNo;
 }
 
 }  // namespace
 
 std::vector<Finding> Validate(const PrintTicketData& ticket,
-                              const PrintCapabilitiesData& capabilities,
-                              const std::string& ticketFile) {
-  return Validator(ticket, capabilities, ticketFile).Run();
+                              const PrintCapabilitiesData& capabilities) {
+  return Validator(ticket, capabilities).Run();
 }
 
 int RunValidate(const Options& options, Output& out, std::FILE* err) noexcept {
-  const std::string* current = nullptr;
-  try {
-    return ValidateFiles(options, out, current);
-  } catch (...) {
-    return ReportTrouble(std::current_exception(), current, err);
-  }
+  constexpr Kind kKinds[2] = {Kind::Ticket, Kind::Caps};
+  return RunPair(options, kKinds, ValidatePair, out, err);
 }
 
 }  // namespace ptpc

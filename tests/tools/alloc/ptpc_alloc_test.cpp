@@ -170,9 +170,9 @@ TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
       {"caps text -H", {"caps", "--format", "text", "-H", caps}, 1, 0, false},
       {"check", {"check", ticket, broken}, 2, 1, false},
       {"check -q", {"check", "-q", broken, caps, ticket}, 3, 1, false},
-      {"features text", {"features", broken, caps}, 2, 1, false},
+      {"features text", {"features", broken, caps}, 2, 2, false},
       {"features json", {"features", "--format", "json", caps, caps}, 2, 0, true},
-      {"features json, one not loading", {"features", "--format", "json", broken, caps}, 2, 1, true},
+      {"features json, one not loading", {"features", "--format", "json", broken, caps}, 2, 2, true},
       {"features text -H", {"features", "-H", caps}, 1, 0, false},
   };
   for (const View& view : views) SweepAllocations(view);
@@ -197,7 +197,7 @@ TEST(PtpcOutOfMemory, DiffAndValidateEndInTroubleOrTheAnswer) {
       {{"diff", "ticket", ticket, broken}, 2},
       {{"validate", ticket, media}, 1},
       {{"validate", "--format", "json", other, caps}, 1},
-      {{"validate", "--format", "json", broken, caps}, 1},
+      {{"validate", "--format", "json", broken, caps}, 2},
   };
   for (const auto& [arguments, cleanStatus] : runs) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments.back());

@@ -35,6 +35,9 @@ const LoadFault kFaults[] = {
 struct Command {
   std::vector<std::string> arguments;
   std::string out;  // what standard output holds: nothing, or the file's error line
+  // Of diff and validate, whose JSON lines are findings: running out of
+  // memory has no line of a file.
+  bool pair = false;
 };
 
 TEST(PtpcVerdict, ALoadTheToolCannotVouchForIsTrouble) {
@@ -45,7 +48,9 @@ TEST(PtpcVerdict, ALoadTheToolCannotVouchForIsTrouble) {
       {{"caps", "-H", caps}, "{\"file\":\"" + caps + "\",\"error\":\"%\"}\n"},
       {{"features", "--format", "json", caps}, "{\"file\":\"" + caps + "\",\"error\":\"%\"}\n"},
       {{"diff", "ticket", ticket, ticket}, ""},
-      {{"validate", "--format", "json", ticket, caps}, ""},
+      {{"validate", "--format", "json", ticket, caps},
+       "{\"file\":\"" + ticket + "\",\"error\":\"%\"}\n",
+       true},
   };
   for (const auto& fault : kFaults) {
     for (const auto& command : commands) {
@@ -65,6 +70,7 @@ TEST(PtpcVerdict, ALoadTheToolCannotVouchForIsTrouble) {
       std::string reason = std::string(fault.reason).substr(2);
       std::string out = command.out;
       if (auto at = out.find('%'); at != std::string::npos) out.replace(at, 1, reason);
+      if (command.pair && fault.hr == E_OUTOFMEMORY) out.clear();
       EXPECT_EQ(run.out, out);
       std::string file = command.arguments.back() == caps && command.arguments[0] != "diff" &&
                                  command.arguments[0] != "validate"
