@@ -108,4 +108,23 @@ TEST(PtpcCompletion, CompletesCommandsFormatsAndFiles) {
             "caps.xml\n");
 }
 
+// The one exit-status rule, as --help ends with it, stands in the same
+// words in the README and the manual page.
+std::string SpacedWords(const std::string& text) {
+  std::string words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
+TEST(PtpcExitStatus, IsOneRuleInTheHelpTheReadmeAndTheManual) {
+  ToolRun help = Ptpc("--help");
+  std::size_t at = help.out.find("Exit status:");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  std::string rule = SpacedWords(help.out.substr(at));
+  EXPECT_NE(SpacedWords(ReadFile(ToolSource("ptpc.1"))).find(rule), std::string::npos) << rule;
+  std::string readme = ToolSource("../../README.md");
+  EXPECT_NE(SpacedWords(ReadFile(readme)).find(rule), std::string::npos) << rule;
+}
+
 }  // namespace
