@@ -20,8 +20,9 @@ TEST(PtpcFeatures, PrintsTheExamplePrintersTables) {
 }
 
 // Columns are counted as the terminal shows them: a wide character takes
-// two, a combining mark none; a tab, which would move the cursor, is shown
-// as U+FFFD. Long values are cut, millimetres are exact.
+// two, a combining mark none; a cell with a tab, which would move the
+// cursor, is quoted with the tab escaped. Long values are cut, millimetres
+// are exact.
 TEST(PtpcFeatures, LaysOutColumnsByTheirWidthOnATerminal) {
   auto named = [](const std::string& text) {
     return Property("psk:DisplayName", Value("xsd:string", text));
@@ -49,7 +50,7 @@ TEST(PtpcFeatures, LaysOutColumnsByTheirWidthOnATerminal) {
             "  ns:F\n"
             "    ns:a             \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E        psk:AdminSettings\n"
             "    ns:b             e\xCC\x81             psk:DeviceSettings\n"
-            "    ns:c             tab\xEF\xBF\xBDhere\n"
+            "    ns:c             \"tab\\there\"\n"
             "  psk:PageMediaSize\n"
             "    ns:Odd           odd\n"
             "parameters (2)\n"

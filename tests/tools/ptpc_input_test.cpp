@@ -63,18 +63,21 @@ TEST(PtpcInput, RefusesAFilePastTheLimitAndReadsOneAtIt) {
 }
 
 // A line break or another control character in a file name cannot split a
-// line or act on a terminal: text lines and messages quote such a name as
-// a JSON string, JSON keeps it as given.
+// line or act on a terminal: text lines and messages quote such a name with
+// the escapes of every text view, JSON keeps it as given.
 TEST(PtpcInput, QuotesAFileNameThatHoldsAControlCharacter) {
   std::string dir = qo_test::TestFile("");
   std::string broken = dir + "-broken\nx.xml";
   std::ofstream(broken) << "x";
   std::string missing = dir + "-missing\t.xml";
+  std::string deleted = dir + "-del\x7F\xC2\x9B.xml";
   std::string quotedBroken = "\"" + dir + "-broken\\nx.xml\"";
   std::string quotedMissing = "\"" + dir + "-missing\\t.xml\"";
-  ToolRun check = Ptpc("check " + Quote(broken) + " " + Quote(missing));
+  std::string quotedDeleted = "\"" + dir + "-del\\u007f\\u009b.xml\"";
+  ToolRun check = Ptpc("check " + Quote(broken) + " " + Quote(missing) + " " + Quote(deleted));
   EXPECT_EQ(check.out, quotedBroken + ":1:2: text is not allowed before the root element\n");
-  EXPECT_EQ(check.err, "ptpc: cannot read " + quotedMissing + ": No such file or directory\n");
+  EXPECT_EQ(check.err, "ptpc: cannot read " + quotedMissing + ": No such file or directory\n" +
+                           "ptpc: cannot read " + quotedDeleted + ": No such file or directory\n");
   ToolRun ticket = Ptpc("ticket -H " + Quote(broken));
   EXPECT_EQ(ticket.err, quotedBroken + ":1:2: text is not allowed before the root element\n");
   EXPECT_EQ(ticket.out.rfind("{\"file\":" + quotedBroken + ",\"loaded\":false,", 0), 0u) << ticket.out;

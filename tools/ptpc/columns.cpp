@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "terminal_text.h"
+
 #ifndef _WIN32
 #include <clocale>
 #include <locale.h>
@@ -62,32 +64,17 @@ int WidthOf(char32_t c) {
 }
 #endif
 
-void AppendUnits(CString& out, char32_t c) {
-  if (c < 0x10000) {
-    out.AppendChar(static_cast<WCHAR>(c));
-    return;
-  }
-  out.AppendChar(static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10)));
-  out.AppendChar(static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-}
-
 }  // namespace
 
 std::size_t Columns(const std::string& text) {
   std::size_t columns = 0;
-  // A character that Printable replaces takes the one column of U+FFFD.
+  // Cells reach here escaped; what else wcwidth cannot measure (a code
+  // point not yet assigned) most terminals show in one column.
   ForEachCodePoint(text, [&](char32_t c) {
     int width = WidthOf(c);
     columns += width < 0 ? 1 : static_cast<std::size_t>(width);
   });
   return columns;
-}
-
-std::string Printable(const std::string& text) {
-  CString printable;
-  ForEachCodePoint(text,
-                   [&](char32_t c) { AppendUnits(printable, WidthOf(c) < 0 ? kReplacement : c); });
-  return QoUtf8FromCString(printable);
 }
 
 Table::Table(std::vector<std::string> header, std::vector<bool> rightAligned)
@@ -96,7 +83,9 @@ Table::Table(std::vector<std::string> header, std::vector<bool> rightAligned)
 }
 
 void Table::Add(std::vector<std::string> cells) {
-  for (auto& cell : cells) cell = Printable(cell);
+  for (auto& cell : cells) {
+    if (HoldsEscaped(cell)) cell = Quoted(cell);
+  }
   cells.resize(rows_.front().size());
   rows_.push_back(std::move(cells));
 }
@@ -110,7 +99,7 @@ void Table::Write(Draft& out, std::size_t indent) const {
     std::string line(indent, ' ');
     for (std::size_t c = 0; c < rows_[r].size(); ++c) {
       std::string pad(widths[c] - Columns(rows_[r][c]), ' ');
-      line += rightAligned_[c] ? pad + rows_[r][c] : rows_[r][c] + pad;
+      line += r > 0 && rightAligned_[c] ? pad + rows_[r][c] : rows_[r][c] + pad;
       line += "  ";
     }
     line.erase(line.find_last_not_of(' ') + 1);

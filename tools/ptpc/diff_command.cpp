@@ -9,6 +9,7 @@
 #include "documents.h"
 #include "keyword_sources.h"
 #include "memory_watch.h"
+#include "terminal_text.h"
 
 namespace ptpc {
 namespace {
@@ -210,7 +211,7 @@ ChangeSide CodeSide(const char* name, std::int32_t number, const Sources& source
 }
 
 std::string Shown(const ChangeSide& side) {
-  return side.keyword ? side.value + " (" + *side.keyword + ")" : side.value;
+  return side.keyword ? side.value + " (" + Escaped(*side.keyword) + ")" : side.value;
 }
 
 class Differ {

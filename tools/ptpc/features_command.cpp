@@ -14,15 +14,6 @@
 namespace ptpc {
 namespace {
 
-// Longer cells (a devmode snapshot as a default) are cut, so that one value
-// does not push the table off the screen.
-constexpr std::size_t kLongCell = 40;
-
-std::string CutCell(const CString& text) {
-  if (CharacterCount(text) <= kLongCell) return Utf8(text);
-  return Utf8(FirstCharacters(text, kLongCell)) + "\u2026";
-}
-
 std::string Cell(const SchemaValue* value) {
   if (value == nullptr) return "";
   bool text = value->type == SchemaValueType::String || value->type == SchemaValueType::QName;

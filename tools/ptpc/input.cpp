@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <qo_utf8.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include <new>
 
 #include "document_stream.h"
-#include "record_json.h"
+#include "terminal_text.h"
 
 namespace ptpc {
 namespace {
@@ -74,14 +75,9 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// A C0 or C1 control character, or DEL, which a terminal acts on.
-bool HoldsControl(std::string_view name) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    auto byte = static_cast<unsigned char>(name[i]);
-    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next < 0xA0)) return true;
-  }
-  return false;
+// Bytes that are not UTF-8 do not survive the way there and back.
+bool IsUtf8(std::string_view name) {
+  return QoUtf8FromCString(QoCStringFromUtf8(name)) == name;
 }
 
 IStreamPtr StreamOver(DocumentBytes bytes) {
@@ -98,7 +94,7 @@ std::string_view LocationName(const std::string& path) noexcept {
 
 std::string ShownPath(const std::string& path) {
   std::string name(LocationName(path));
-  return HoldsControl(name) ? JsonStringOfAnyBytes(name) : name;
+  return HoldsEscaped(name) || !IsUtf8(name) ? Quoted(name) : name;
 }
 
 IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize) {

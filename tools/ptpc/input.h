@@ -27,8 +27,9 @@ IStreamPtr ReadDocument(const std::string& path, std::uint64_t maxSize);
 // How messages, headers and JSON lines name a file: "<stdin>" for "-".
 std::string_view LocationName(const std::string& path) noexcept;
 // How text lines (messages on standard error among them) name a file: its
-// LocationName, or that as a JSON string when it holds a control character
-// or is not UTF-8, so that a line break in a name cannot split a line.
+// LocationName, or that quoted with the escapes of terminal_text.h when it
+// holds a character they escape or is not UTF-8, so that a line break in a
+// name cannot split a line nor a control reach the terminal.
 std::string ShownPath(const std::string& path);
 
 }  // namespace ptpc

@@ -4,6 +4,8 @@
 #include <msxml6.h>
 #include <qo_utf8.h>
 
+#include "terminal_text.h"
+
 namespace ptpc {
 namespace {
 
@@ -64,7 +66,7 @@ Verdict VerdictOfLoad(IXMLDOMDocument2* document) {
 
 std::string FailureLine(const std::string& file, const LoadFailure& failure) {
   return file + ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
-         failure.reason;
+         Escaped(failure.reason);
 }
 
 }  // namespace ptpc

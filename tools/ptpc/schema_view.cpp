@@ -2,16 +2,21 @@
 
 #include <qo_utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 
 #include "record_json.h"
+#include "terminal_text.h"
 
 namespace ptpc {
 namespace {
 
 constexpr int kLongText = 60;
+// Longer cells (a devmode snapshot as a default) are cut, so that one value
+// does not push a table off the screen.
+constexpr std::size_t kLongCell = 40;
 // Keywords of the Print Schema and of the drivers we know are at most about
 // 40 characters with their prefix: only a name made to be long is cut.
 constexpr std::size_t kLongName = 64;
@@ -33,12 +38,9 @@ int UnitsOfCharacters(const CString& text, std::size_t characters) {
 }
 
 bool NeedsQuotes(const CString& name) {
-  if (name.IsEmpty()) return true;
-  for (int i = 0; i < name.GetLength(); ++i) {
-    WCHAR unit = name[i];
-    if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit < 0xA0) || unit == ' ') return true;
-  }
-  return false;
+  const WCHAR* units = name.GetString();
+  return name.IsEmpty() || std::any_of(units, units + name.GetLength(),
+                                       [](WCHAR unit) { return unit == u' ' || IsEscaped(unit); });
 }
 
 template <class Item>
@@ -84,7 +86,7 @@ std::string CutName(const CString& name) {
 std::string ShownName(const CString& name) {
   NameCut cut = CutOfName(name);
   if (!NeedsQuotes(cut.kept)) return cut.cut ? CutName(name) : Utf8(name);
-  std::string quoted = JsonString(Utf8(cut.kept));
+  std::string quoted = Quoted(cut.kept);
   if (!cut.cut) return quoted;
   quoted.insert(quoted.size() - 1, "\u2026");
   return quoted + LengthNote(cut.characters);
@@ -93,7 +95,7 @@ std::string ShownName(const CString& name) {
 std::string ShownText(const CString& text, const char* kind, bool count) {
   std::size_t characters = CharacterCount(text);
   bool cut = characters > static_cast<std::size_t>(kLongText);
-  std::string quoted = JsonString(Utf8(cut ? FirstCharacters(text, kLongText) : text));
+  std::string quoted = Quoted(cut ? FirstCharacters(text, kLongText) : text);
   std::string note = kind == nullptr ? "" : kind;
   if (cut) quoted.insert(quoted.size() - 1, "\u2026");
   if (cut || count) {
@@ -101,6 +103,11 @@ std::string ShownText(const CString& text, const char* kind, bool count) {
             (characters == 1 ? " character" : " characters");
   }
   return note.empty() ? quoted : quoted + " (" + note + ")";
+}
+
+std::string CutCell(const CString& text) {
+  if (CharacterCount(text) <= kLongCell) return Utf8(text);
+  return Utf8(FirstCharacters(text, kLongCell)) + "\u2026";
 }
 
 std::string ShownReal(double value) {

@@ -37,9 +37,13 @@ std::string Utf8(const CString& text);
 // in every text view and in the messages of findings and differences.
 std::string CutName(const CString& name);
 // A keyword as it reads in a line: as CutName shows it, unless it is empty
-// or holds characters a terminal would act on, when it is a JSON string
-// (cut inside the quotes: "\"a b…\"(80 characters)").
+// or holds a space or a character that terminal_text.h escapes, when it is
+// quoted with those escapes (cut inside the quotes: "\"a b…\"(80 characters)").
 std::string ShownName(const CString& name);
+// A display name or a value as a table cell shows it: cut after its 40th
+// character (never inside one) with "…", so that one long value (a devmode
+// snapshot as a default) does not push the table off the screen.
+std::string CutCell(const CString& text);
 // Quoted, escaped, and cut after 60 characters (never inside one) with the
 // length beside it, as the text view of the records shows long texts.
 // `kind`, when given, goes in the same parentheses: "\"ab…\" (string, 61 characters)";
