@@ -1,10 +1,7 @@
 // A host's stream over borrowed bytes whose Reads hand out at most the next
 // size of a cycling pattern: an empty pattern gives whatever is asked for, a
-// pattern of {1} one byte a Read. It lives on the caller's stack: its count
-// of references only tells whether someone kept one.
+// pattern of {1} one byte a Read.
 #pragma once
-
-#include <objidl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -12,87 +9,33 @@
 #include <cstring>
 #include <vector>
 
+#include "host_stream.h"
+
 namespace qo_fuzz {
 
-class PatternStream final : public IStream {
+class PatternStream final : public qo_host::ReadOnlyStream {
  public:
   PatternStream(const std::uint8_t* data, std::size_t size, std::vector<ULONG> pattern)
-      : data_(data), size_(size), pattern_(std::move(pattern)) {}
-  PatternStream(const PatternStream&) = delete;
-  PatternStream& operator=(const PatternStream&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISequentialStream) &&
-        !IsEqualIID(riid, IID_IStream)) {
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+      : ReadOnlyStream(size), data_(data), pattern_(std::move(pattern)) {}
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;
     if (buffer == nullptr && size != 0) return STG_E_INVALIDPOINTER;
-    std::size_t n = std::min<std::size_t>(size, position_ < size_ ? size_ - position_ : 0);
+    std::uint64_t left = position() < this->size() ? this->size() - position() : 0;
+    auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
     if (!pattern_.empty()) n = std::min<std::size_t>(n, pattern_[next_++ % pattern_.size()]);
-    if (n != 0) std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
+    if (n != 0) std::memcpy(buffer, data_ + position(), n);
+    Advance(n);
     if (read != nullptr) *read = static_cast<ULONG>(n);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* written) override {
-    if (written != nullptr) *written = 0;
-    return STG_E_ACCESSDENIED;
-  }
-  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
-    LONGLONG base = origin == STREAM_SEEK_SET   ? 0
-                    : origin == STREAM_SEEK_CUR ? static_cast<LONGLONG>(position_)
-                    : origin == STREAM_SEEK_END ? static_cast<LONGLONG>(size_)
-                                                : -1;
-    if (base < 0 || move.QuadPart < -base) return STG_E_INVALIDFUNCTION;
-    position_ = static_cast<std::size_t>(base + move.QuadPart);
-    if (newPosition != nullptr) newPosition->QuadPart = position_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
-    if (stat == nullptr) return STG_E_INVALIDPOINTER;
-    *stat = STATSTG{};
-    stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = size_;
-    stat->grfMode = STGM_READ;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
-    if (clone != nullptr) *clone = nullptr;
-    return E_NOTIMPL;
-  }
-
-  ULONG refs() const { return refs_; }
 
  private:
+  ~PatternStream() override = default;
+
   const std::uint8_t* data_;
-  std::size_t size_;
   std::vector<ULONG> pattern_;
   std::size_t next_ = 0;
-  std::size_t position_ = 0;
-  ULONG refs_ = 1;
 };
 
 }  // namespace qo_fuzz

@@ -83,8 +83,9 @@ Reading ReadFrom(IStream* stream) {
 }
 
 Reading Read(const std::uint8_t* data, std::size_t size, std::vector<ULONG> pattern) {
-  qo_fuzz::PatternStream stream(data, size, std::move(pattern));
-  return ReadFrom(&stream);
+  IStreamPtr stream;
+  stream.Attach(new qo_fuzz::PatternStream(data, size, std::move(pattern)));
+  return ReadFrom(stream);
 }
 
 Reading ReadMemory(const std::uint8_t* data, std::size_t size) {

@@ -27,6 +27,7 @@
 #include "qo_test_com.h"
 #include "qo_test_limits.h"
 #include "qo_test_xml.h"
+#include "host_stream.h"
 #include "robustness_support.h"
 
 namespace qo_robust {
@@ -40,49 +41,26 @@ enum class Failure { Hresult, Throws, ThrowsBadAlloc, ThrowsAnInt };
 
 // A stream over bytes whose Read fails once `failAt` bytes have been handed
 // out.
-class FailingStream : public qo_test::ComObject<IStream> {
+class FailingStream : public qo_host::ReadOnlyStream {
  public:
   FailingStream(std::string bytes, std::size_t failAt, Failure failure = Failure::Hresult)
-      : bytes_(std::move(bytes)), failAt_(failAt), failure_(failure) {}
+      : ReadOnlyStream(bytes.size()),
+        bytes_(std::move(bytes)),
+        failAt_(failAt),
+        failure_(failure) {}
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;
-    if (position_ >= failAt_) return Fail();
-    std::size_t count = std::min<std::size_t>(size, failAt_ - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
+    std::uint64_t at = position();
+    if (at >= failAt_) return Fail();
+    auto count = static_cast<std::size_t>(std::min<std::uint64_t>(size, failAt_ - at));
+    std::memcpy(buffer, bytes_.data() + at, count);
+    Advance(count);
     if (read != nullptr) *read = static_cast<ULONG>(count);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
-    return STG_E_ACCESSDENIED;
-  }
-  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override {
-    if (origin != STREAM_SEEK_SET || move.QuadPart != 0) return STG_E_INVALIDFUNCTION;
-    position_ = 0;
-    if (at != nullptr) at->QuadPart = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                                   ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
-  bool Offers(REFIID riid) const override {
-    return IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream);
-  }
   HRESULT Fail() const {
     switch (failure_) {
       case Failure::Throws:
@@ -100,7 +78,6 @@ class FailingStream : public qo_test::ComObject<IStream> {
   std::string bytes_;
   std::size_t failAt_;
   Failure failure_;
-  std::size_t position_ = 0;
 };
 
 // libxml2's process-wide depth limit, which other code in the host may set:

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host_com_object.h"
+
 namespace qo_test {
 
 class ComScope {
@@ -104,40 +106,10 @@ Raised RaisedBy(Call&& call) {
   return raised;
 }
 
-// What every COM object of the tests shares: QueryInterface over the
-// interfaces it offers, and a thread-safe reference count that deletes the
-// object when it reaches 0. It is made with new and starts with one
-// reference.
+// What every COM object of the tests shares, as every host's own objects
+// do: made with new and one reference, deleted when the last goes.
 template <class Interface>
-class ComObject : public Interface {
- public:
-  ComObject() = default;
-  ComObject(const ComObject&) = delete;
-  ComObject& operator=(const ComObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !Offers(riid)) return E_NOINTERFACE;
-    *object = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  ULONG refs() const { return refs_; }
-
- protected:
-  virtual ~ComObject() = default;
-  // Whether the object answers for `riid` (IUnknown it always does).
-  virtual bool Offers(REFIID riid) const = 0;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using ComObject = qo_host::ComObject<Interface>;
 
 // An object with ISupportErrorInfo whose answer for one IID the test sets.
 class FakeObject : public ComObject<ISupportErrorInfo> {

@@ -9,6 +9,7 @@
 #include "documents.h"
 #include "keyword_sources.h"
 #include "memory_watch.h"
+#include "record_json.h"
 #include "terminal_text.h"
 
 namespace ptpc {

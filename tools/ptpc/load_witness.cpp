@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "com_object.h"
+#include "host_com_object.h"
 
 namespace ptpc {
 namespace {
@@ -25,7 +25,7 @@ _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 // Creates documents through the platform's own class object and keeps the
 // last one, which holds the parse error of the library's load after the
 // library let it go.
-class WitnessClassObject final : public ComObject<IClassFactory> {
+class WitnessClassObject final : public qo_host::ComObject<IClassFactory> {
  public:
   explicit WitnessClassObject(IClassFactoryPtr inner) : inner_(std::move(inner)) {}
 

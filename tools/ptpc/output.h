@@ -46,6 +46,7 @@ class Draft {
   void Write(std::string_view text) { text_.append(text); }
   void Put(char c) { text_.push_back(c); }
   const std::string& Text() const noexcept { return text_; }
+  std::string Take() noexcept { return std::move(text_); }
 
  private:
   std::string text_;

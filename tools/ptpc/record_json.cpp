@@ -42,12 +42,7 @@ class JsonWriter {
   void Of(OptionConstraint constraint) { Of(static_cast<std::int32_t>(constraint)); }
   void Of(SchemaValueType type) { Of(static_cast<std::int32_t>(type)); }
   void Of(const CString& text) { out_.Write(JsonString(QoUtf8FromCString(text))); }
-  // JSON has no number for a value that is not finite, so those are strings.
-  void Of(double value) {
-    if (std::isnan(value)) return out_.Write("\"NaN\"");
-    if (std::isinf(value)) return out_.Write(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-    out_.Write(JsonNumber(value));
-  }
+  void Of(double value) { out_.Write(RealJson(value)); }
   template <class Item>
   void Of(const std::vector<Item>& items) {
     out_.Put('[');
@@ -120,7 +115,28 @@ class JsonWriter {
   Draft& out_;
 };
 
+template <class Piece>
+std::string PieceJson(const Piece& piece) {
+  Draft out;
+  JsonWriter(out).Of(piece);
+  return out.Take();
+}
+
 }  // namespace
+
+std::string ToJson(const SchemaValue& value) { return PieceJson(value); }
+std::string ToJson(const SchemaProperty& property) { return PieceJson(property); }
+std::string ToJson(const SchemaScoredProperty& scored) { return PieceJson(scored); }
+std::string ToJson(const SchemaOption& option) { return PieceJson(option); }
+std::string ToJson(const SchemaFeature& feature) { return PieceJson(feature); }
+std::string ToJson(const SchemaParameterDef& definition) { return PieceJson(definition); }
+std::string ToJson(const SchemaParameterInit& parameter) { return PieceJson(parameter); }
+
+std::string RealJson(double value) {
+  if (std::isnan(value)) return "\"NaN\"";
+  if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  return JsonNumber(value);
+}
 
 void WriteJson(Draft& out, const PrintTicketData& ticket) {
   JsonWriter json(out);

@@ -15,6 +15,19 @@ namespace ptpc {
 void WriteJson(Draft& out, const PrintTicketData& ticket);
 void WriteJson(Draft& out, const PrintCapabilitiesData& capabilities);
 
+// The same form for one piece of a record, as diff shows what was added,
+// removed or changed.
+std::string ToJson(const SchemaValue& value);
+std::string ToJson(const SchemaProperty& property);
+std::string ToJson(const SchemaScoredProperty& scored);
+std::string ToJson(const SchemaOption& option);
+std::string ToJson(const SchemaFeature& feature);
+std::string ToJson(const SchemaParameterDef& definition);
+std::string ToJson(const SchemaParameterInit& parameter);
+// A real as the records write it: the number, or the string "NaN",
+// "Infinity", "-Infinity", which JSON has no number for.
+std::string RealJson(double value);
+
 // UTF-8 text as a JSON string, escaped as the records' texts are.
 std::string JsonString(std::string text);
 // The same for text from outside (a file name, a system message): bytes

@@ -43,13 +43,6 @@ bool NeedsQuotes(const CString& name) {
                                        [](WCHAR unit) { return unit == u' ' || IsEscaped(unit); });
 }
 
-template <class Item>
-std::string ListJson(const std::vector<Item>& items) {
-  std::vector<std::string> texts;
-  texts.reserve(items.size());
-  for (const auto& item : items) texts.push_back(ToJson(item));
-  return JsonArray(texts);
-}
 
 }  // namespace
 
@@ -169,65 +162,6 @@ std::string JsonArray(const std::vector<std::string>& items) {
 std::string Quote(const std::string& text) { return JsonStringOfAnyBytes(text); }
 std::string Quote(const CString& text) { return JsonString(Utf8(text)); }
 
-std::string RealJson(double value) {
-  if (std::isnan(value)) return "\"NaN\"";
-  if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-  return JsonNumber(value);
-}
-
-std::string ToJson(const SchemaValue& value) {
-  return JsonObject()
-      .Add("type", std::to_string(static_cast<std::int32_t>(value.type)))
-      .Add("text", Quote(value.text))
-      .Add("integer", std::to_string(value.integer))
-      .Add("real", RealJson(value.real))
-      .Text();
-}
-
-std::string ToJson(const SchemaProperty& property) {
-  return JsonObject()
-      .Add("name", Quote(property.name))
-      .Add("value", ToJson(property.value))
-      .Add("properties", ListJson(property.properties))
-      .Text();
-}
-
-std::string ToJson(const SchemaScoredProperty& scored) {
-  return JsonObject().Add("name", Quote(scored.name)).Add("value", ToJson(scored.value)).Text();
-}
-
-std::string ToJson(const SchemaOption& option) {
-  return JsonObject()
-      .Add("name", Quote(option.name))
-      .Add("constraint", std::to_string(static_cast<std::int32_t>(option.constraint)))
-      .Add("scoredProperties", ListJson(option.scoredProperties))
-      .Add("properties", ListJson(option.properties))
-      .Text();
-}
-
-std::string ToJson(const SchemaFeature& feature) {
-  return JsonObject()
-      .Add("name", Quote(feature.name))
-      .Add("properties", ListJson(feature.properties))
-      .Add("options", ListJson(feature.options))
-      .Text();
-}
-
-std::string ToJson(const SchemaParameterDef& definition) {
-  return JsonObject()
-      .Add("name", Quote(definition.name))
-      .Add("value", ToJson(definition.value))
-      .Add("properties", ListJson(definition.properties))
-      .Add("options", ListJson(definition.options))
-      .Text();
-}
-
-std::string ToJson(const SchemaParameterInit& parameter) {
-  return JsonObject()
-      .Add("name", Quote(parameter.name))
-      .Add("value", ToJson(parameter.value))
-      .Text();
-}
 
 std::string ScalarJson(const SchemaValue& value) {
   switch (value.type) {

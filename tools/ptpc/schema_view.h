@@ -26,8 +26,6 @@ std::string JsonArray(const std::vector<std::string>& items);
 // Text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 std::string Quote(const std::string& text);
 std::string Quote(const CString& text);
-// The number, or the string "NaN", "Infinity", "-Infinity".
-std::string RealJson(double value);
 
 std::string Utf8(const CString& text);
 
@@ -59,15 +57,6 @@ std::string ShownReal(double value);
 // "psk:None", "psk:PrintTicketSettings", ... ; the number for any other.
 std::string ConstraintKeyword(OptionConstraint constraint);
 
-// The JSON form of the records (the one `ptpc ticket` and `ptpc caps`
-// print), for one piece of a record.
-std::string ToJson(const SchemaValue& value);
-std::string ToJson(const SchemaProperty& property);
-std::string ToJson(const SchemaScoredProperty& scored);
-std::string ToJson(const SchemaOption& option);
-std::string ToJson(const SchemaFeature& feature);
-std::string ToJson(const SchemaParameterDef& definition);
-std::string ToJson(const SchemaParameterInit& parameter);
 // A value as a JSON scalar: a number for Integer and Real (a string when
 // not finite), the text for String and QName.
 std::string ScalarJson(const SchemaValue& value);

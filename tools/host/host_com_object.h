@@ -1,12 +1,13 @@
-// The reference counting and interface lookup of the tool's own COM
-// objects, which the tool builds against the system's headers too.
+// The reference counting and interface lookup of a host's own COM objects:
+// the tool's, the tests' and the fuzz targets'. Built against the system's
+// headers as well as the stand-in's.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 
-namespace ptpc {
+namespace qo_host {
 
 // An object made with one reference, handed out as `Interface`, that goes
 // when the last reference does.
@@ -30,6 +31,8 @@ class ComObject : public Interface {
     if (left == 0) delete this;
     return left;
   }
+  // How many references are held: a test's check that none was kept.
+  ULONG refs() const { return refs_; }
 
  protected:
   ComObject() = default;
@@ -41,4 +44,4 @@ class ComObject : public Interface {
   std::atomic<ULONG> refs_{1};
 };
 
-}  // namespace ptpc
+}  // namespace qo_host
