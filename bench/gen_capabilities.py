@@ -7,7 +7,10 @@ driver's own namespace, and root properties. Larger documents carry more
 options and vendor features rather than longer text, so that they stress the
 parser with many small nodes as real drivers do. The output is deterministic.
 
-Usage: gen_capabilities.py OUT_DIR
+Usage: gen_capabilities.py OUT_DIR [NAME ...]
+
+With names (caps-1m.xml, ...), only those documents are written: each is
+built on its own from the seed, so its bytes are the same either way.
 """
 
 import os
@@ -378,12 +381,17 @@ def build(target):
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write(f"usage: {argv[0]} OUT_DIR\n")
+    known = dict(TARGETS)
+    wanted = argv[2:] or list(known)
+    unknown = [name for name in wanted if name not in known]
+    if len(argv) < 2 or unknown:
+        sys.stderr.write(f"usage: {argv[0]} OUT_DIR [NAME ...] with names of {', '.join(known)}\n")
         return 2
     out_dir = argv[1]
     os.makedirs(out_dir, exist_ok=True)
     for name, target in TARGETS:
+        if name not in wanted:
+            continue
         data = build(target).encode("utf-8")
         if abs(len(data) - target) > target // 10:
             sys.stderr.write(f"{name}: {len(data)} bytes, too far from {target}\n")
