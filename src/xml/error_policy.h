@@ -18,6 +18,7 @@
 #pragma once
 
 #include <comdef.h>
+#include <qo_failpoint_ops.h>
 
 #include <cstdint>
 
@@ -44,43 +45,23 @@ struct CallPolicy {
   std::uint8_t ends;  // Ends, or'ed
 };
 
-inline constexpr CallPolicy kCallPolicies[] = {
-    // Creating and configuring the document: a document that cannot be had
-    // gives the record's defaults.
-    {"CoCreateInstance", Check::Ignored, kReadsAsNone},
-    {"OleRun", Check::Ignored, kReadsAsNone},
-    {"QueryInterface(IXMLDOMDocument2)", Check::Ignored, kReadsAsNone},
-    {"IStream::Seek", Check::Ignored, kReadsAsNone},  // loading starts where the stream is
-    {"IXMLDOMDocument::put_async", Check::Ignored, kReadsAsNone},
-    {"IXMLDOMDocument2::setProperty", Check::Raises, kEndsAtHost},
-    {"IXMLDOMDocument::load", Check::Raises, kEndsAtHost},
-    {"IXMLDOMDocument::get_documentElement", Check::Ignored, kReadsAsNone},
-    // The strings and variants the library makes raise when they cannot be
-    // made; those the DOM makes inside a call fail that call instead.
-    {"SysAllocString", Check::Raises, kEndsAtHost | kCostsValue | kReadsAsNone},
-    {"VariantCopy", Check::Raises, kEndsAtHost | kReadsAsNone},
-    {"MultiByteToWideChar", Check::Raises, kEndsAtHost | kReadsAsNone},
-    // Walking children: the root's by the walk, an element's by its reader,
-    // a psf:Value's by ReadValueText.
-    {"IXMLDOMNode::hasChildNodes", Check::Raises, kEndsAtHost | kCostsElement | kCostsValue},
-    {"IXMLDOMNodeList::get_length", Check::Raises, kEndsAtHost | kCostsElement},
-    {"IXMLDOMNode::get_childNodes", Check::Ignored, kReadsAsNone},
-    {"IXMLDOMNodeList::get_item", Check::Ignored, kReadsAsNone},
-    {"IXMLDOMNode::get_nodeName", Check::Ignored, kReadsAsNone},
-    // Attributes: the count a reader asks for is unchecked; the lookup of
-    // one attribute by name is checked, and so is asking the node found for
-    // its attribute interface (E_NOINTERFACE aside, which is no attribute).
-    {"IXMLDOMNode::get_attributes", Check::Ignored, kReadsAsNone},
-    {"IXMLDOMNamedNodeMap::get_length", Check::Ignored, kReadsAsNone},
-    {"IXMLDOMNamedNodeMap::getNamedItem", Check::Raises, kCostsValue},
-    {"QueryInterface(IXMLDOMAttribute)", Check::Raises, kCostsValue},
-    {"IXMLDOMAttribute::get_value", Check::Ignored, kReadsAsNone},
-    // A psf:Value's text. A missing first child of a value that has children
-    // is used all the same, which raises E_POINTER inside the operation.
-    {"IXMLDOMNode::selectSingleNode", Check::Answers, kReadsAsNone},
-    {"IXMLDOMNode::get_firstChild", Check::Ignored, kCostsValue},
-    {"IXMLDOMNode::get_nodeValue", Check::Answers, kReadsAsNone},
-};
+// One row for each call of the platform's failpoint table
+// (qo_failpoint_ops.h), whose last two columns are this policy's:
+// - creating and configuring the document: a document that cannot be had
+//   gives the record's defaults, loading starts where the stream is, and
+//   only the selection namespaces and the load itself are checked;
+// - the strings and variants the library makes raise when they cannot be
+//   made; those the DOM makes inside a call fail that call instead;
+// - walking children: the root's by the walk, an element's by its reader,
+//   a psf:Value's by ReadValueText;
+// - attributes: the count a reader asks for is unchecked; the lookup of one
+//   attribute by name is checked, and so is asking the node found for its
+//   attribute interface (E_NOINTERFACE aside, which is no attribute);
+// - a psf:Value's text: a missing first child of a value that has children
+//   is used all the same, which raises E_POINTER inside the operation.
+#define QO_CALL_POLICY(op, name, check, ends) {name, Check::check, ends},
+inline constexpr CallPolicy kCallPolicies[] = {QO_FAILPOINT_OPS(QO_CALL_POLICY)};
+#undef QO_CALL_POLICY
 
 // Raises a COM error for a failing HRESULT of a checked call on `object`.
 template <class Pointer>

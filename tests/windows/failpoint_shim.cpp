@@ -15,32 +15,9 @@ namespace {
 constexpr std::size_t kOpCount = static_cast<std::size_t>(QoFailOp::Count);
 
 // The stand-in's names, so that a test names an operation alike on both.
-constexpr std::array<const char*, kOpCount> kOpNames = {
-    "CoCreateInstance",
-    "OleRun",
-    "QueryInterface(IXMLDOMDocument2)",
-    "IStream::Seek",
-    "SysAllocString",
-    "VariantCopy",
-    "MultiByteToWideChar",
-    "IXMLDOMDocument::put_async",
-    "IXMLDOMDocument2::setProperty",
-    "IXMLDOMDocument::load",
-    "IXMLDOMDocument::get_documentElement",
-    "IXMLDOMNode::hasChildNodes",
-    "IXMLDOMNode::get_childNodes",
-    "IXMLDOMNode::get_nodeName",
-    "IXMLDOMNode::get_attributes",
-    "IXMLDOMNode::selectSingleNode",
-    "IXMLDOMNode::get_firstChild",
-    "IXMLDOMNode::get_nodeValue",
-    "IXMLDOMNodeList::get_length",
-    "IXMLDOMNodeList::get_item",
-    "IXMLDOMNamedNodeMap::get_length",
-    "IXMLDOMNamedNodeMap::getNamedItem",
-    "QueryInterface(IXMLDOMAttribute)",
-    "IXMLDOMAttribute::get_value",
-};
+#define QO_FAILPOINT_NAME(op, name, check, ends) name,
+constexpr std::array<const char*, kOpCount> kOpNames = {QO_FAILPOINT_OPS(QO_FAILPOINT_NAME)};
+#undef QO_FAILPOINT_NAME
 
 struct Armed {
   bool armed = false;

@@ -1,6 +1,6 @@
-// Per-thread COM initialisation, the class table behind CoCreateInstance and
-// the class objects that a program registers ahead of it.
-#include <msxml6.h>
+// Per-thread COM initialisation, the built-in classes that the pieces
+// register for CoCreateInstance and the class objects that a program
+// registers ahead of them.
 #include <objbase.h>
 #include <qo_classes.h>
 #include <qo_failpoint.h>
@@ -21,54 +21,10 @@ thread_local ApartmentState apartment;
 
 constexpr DWORD kThreadingMask = COINIT_APARTMENTTHREADED;
 
-// The stand-in's own class objects live as long as the process, so their
-// reference counts are moot.
-class BuiltInClassObject final : public IClassFactory {
- public:
-  explicit BuiltInClassObject(HRESULT (*create)(REFIID riid, void** object)) : create_(create) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    try {
-      return create_(riid, object);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  HRESULT (*create_)(REFIID riid, void** object);
-};
-
-BuiltInClassObject domDocument60(&qo::CreateDomDocument60);
-
-struct ClassEntry {
-  const CLSID* clsid;
-  IClassFactory* object;
-};
-
-const ClassEntry kClasses[] = {
-    {&CLSID_DOMDocument60, &domDocument60},
-};
-
-IClassFactory* FindClass(REFCLSID clsid) {
-  for (const auto& entry : kClasses) {
-    if (IsEqualCLSID(clsid, *entry.clsid)) return entry.object;
-  }
-  return nullptr;
-}
+// The built-in classes, the last registered first. Constant-initialised, so
+// that the list is there before any source's statics run, whichever source
+// registers first.
+constinit qo::BuiltInClass* builtInClasses = nullptr;
 
 // One reference to a class object, released when it goes.
 class ClassObjectRef {
@@ -119,13 +75,44 @@ HRESULT ClassObjectOf(REFCLSID clsid, DWORD clsContext, ClassObjectRef& found) {
   if ((clsContext & CLSCTX_ALL) == 0) return E_INVALIDARG;
   if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   if (FindRegistered(clsid, found)) return S_OK;
-  IClassFactory* builtIn = FindClass(clsid);
+  IClassFactory* builtIn = qo::BuiltInClass::Find(clsid);
   if (builtIn == nullptr) return REGDB_E_CLASSNOTREG;
   found.Hold(builtIn);
   return S_OK;
 }
 
 }  // namespace
+
+qo::BuiltInClass::BuiltInClass(const CLSID& clsid, Create create)
+    : clsid_(clsid), create_(create), next_(builtInClasses) {
+  builtInClasses = this;
+}
+
+qo::BuiltInClass* qo::BuiltInClass::Find(REFCLSID clsid) {
+  for (BuiltInClass* entry = builtInClasses; entry != nullptr; entry = entry->next_) {
+    if (IsEqualCLSID(clsid, entry->clsid_)) return entry;
+  }
+  return nullptr;
+}
+
+HRESULT qo::BuiltInClass::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
+  *object = static_cast<IClassFactory*>(this);
+  return S_OK;
+}
+
+HRESULT qo::BuiltInClass::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  try {
+    return create_(riid, object);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT CoInitializeEx(LPVOID /*reserved*/, DWORD coInit) {
   DWORD model = coInit & kThreadingMask;

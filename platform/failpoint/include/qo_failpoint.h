@@ -8,35 +8,13 @@
 
 #include <atomic>
 
+#include <qo_failpoint_ops.h>
 #include <wtypes.h>
 
-enum class QoFailOp : int {
-  CoCreateInstance,
-  OleRun,
-  QueryDocument2,        // QueryInterface for IXMLDOMDocument2 on a document
-  StreamSeek,            // IStream::Seek of the stand-in's streams
-  BstrAlloc,             // SysAllocString, SysAllocStringLen
-  VariantCopy,
-  AnsiConversion,        // MultiByteToWideChar
-  DocPutAsync,           // IXMLDOMDocument::put_async
-  DocSetProperty,        // IXMLDOMDocument2::setProperty
-  DocLoad,               // IXMLDOMDocument::load
-  DocDocumentElement,    // IXMLDOMDocument::get_documentElement
-  NodeHasChildNodes,     // IXMLDOMNode::hasChildNodes
-  NodeChildNodes,        // IXMLDOMNode::get_childNodes
-  NodeNodeName,          // IXMLDOMNode::get_nodeName
-  NodeAttributes,        // IXMLDOMNode::get_attributes
-  NodeSelectSingleNode,  // IXMLDOMNode::selectSingleNode
-  NodeFirstChild,        // IXMLDOMNode::get_firstChild
-  NodeNodeValue,         // IXMLDOMNode::get_nodeValue
-  ListLength,            // IXMLDOMNodeList::get_length
-  ListItem,              // IXMLDOMNodeList::get_item
-  MapLength,             // IXMLDOMNamedNodeMap::get_length
-  MapGetNamedItem,       // IXMLDOMNamedNodeMap::getNamedItem
-  QueryAttribute,        // QueryInterface for IXMLDOMAttribute on a node
-  AttributeValue,        // IXMLDOMAttribute::get_value
-  Count
-};
+// The operations of qo_failpoint_ops.h, by their values there.
+#define QO_FAILPOINT_ENUMERATOR(op, name, check, ends) op,
+enum class QoFailOp : int { QO_FAILPOINT_OPS(QO_FAILPOINT_ENUMERATOR) Count };
+#undef QO_FAILPOINT_ENUMERATOR
 
 struct QoFailure {
   HRESULT hr = static_cast<HRESULT>(0x80004005u);  // E_FAIL

@@ -14,8 +14,16 @@
 //   "QoPlatform.DOMDocument60"), and S_FALSE otherwise.
 // - A node object keeps its document and the loaded tree that it belongs to
 //   alive: nodes stay usable after the document is released or reloaded.
-//   Nodes may be read from several threads at once; a document must not be
-//   loaded or have its properties set while another thread uses it.
+// - One thread at a time uses a document together with the objects that it
+//   handed out (nodes, lists, maps, its parse error): their reference
+//   counts are plain ones, so AddRef and Release are uses too. Another
+//   thread may take the document and its objects over once the first is
+//   done with them, through a synchronisation between the two (a lock, a
+//   join, a release store that the other thread acquires), as for any
+//   unshared data. The document's own count is atomic: the host's last
+//   reference to a document may be released on any thread, even while the
+//   thread that uses it still holds objects that it handed out (they keep
+//   the document alive).
 #pragma once
 
 #include <oaidl.h>

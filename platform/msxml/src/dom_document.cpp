@@ -261,12 +261,19 @@ HRESULT DomDocument::GetSelectionNamespaces(VARIANT* value) {
 
 }  // namespace qo::dom
 
-HRESULT qo::CreateDomDocument60(REFIID riid, void** object) {
+namespace {
+
+HRESULT CreateDomDocument60(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  auto* document = new (std::nothrow) dom::DomDocument();
+  auto* document = new (std::nothrow) qo::dom::DomDocument();
   if (document == nullptr) return E_OUTOFMEMORY;
   HRESULT hr = document->QueryInterface(riid, object);
   document->Release();
   return hr;
 }
+
+// CoCreateInstance's DOMDocument60, registered as the platform loads.
+qo::BuiltInClass domDocument60(CLSID_DOMDocument60, &CreateDomDocument60);
+
+}  // namespace

@@ -32,6 +32,23 @@ TEST(CoInitializeEx, IsCountedPerThreadAndRemembersTheModel) {
   EXPECT_EQ(object, nullptr);
 }
 
+// What creating a document answered while the program's own statics were
+// made, before main: the pieces' classes are registered by then.
+HRESULT CreateDocumentAtStartUp() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return E_UNEXPECTED;
+  IUnknown* object = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&object));
+  if (object != nullptr) object->Release();
+  CoUninitialize();
+  return hr;
+}
+const HRESULT createdAtStartUp = CreateDocumentAtStartUp();
+
+TEST(CoCreateInstance, FindsTheBuiltInClassesBeforeTheProgramStarts) {
+  EXPECT_EQ(createdAtStartUp, S_OK);
+}
+
 struct CreateCase {
   const char* label;
   const CLSID* clsid;
