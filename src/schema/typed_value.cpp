@@ -1,7 +1,6 @@
 #include "schema/typed_value.h"
 
 #include <cstddef>
-#include <string>
 
 #include "xml/find_row.h"
 #include "xml/shared_texts.h"
@@ -45,11 +44,6 @@ SchemaValueType ValueTypeOf(const CString& xsiType) {
   if (xsiType.IsEmpty()) return SchemaValueType::String;
   const auto* row = FindRow(kTypeNames, xsiType);
   return row != nullptr ? row->type : SchemaValueType::Real;
-}
-
-void StoreValueText(SchemaValue& value, const WCHAR* text) {
-  if (text == nullptr) text = WSTR("");
-  StoreText(value, text, std::char_traits<WCHAR>::length(text));
 }
 
 int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {

@@ -9,9 +9,6 @@ namespace qoptpc {
 
 SchemaValueType ValueTypeOf(const CString& xsiType);
 
-// Stores `text` (null is empty text) in the field that value.type selects.
-void StoreValueText(SchemaValue& value, const WCHAR* text);
-
 // Types the value by the xsi:type of `valueNode`, then reads the text of the
 // psf:Value of `holder` into it: 1 when read, 0 when the text cannot be
 // read; the type is set all the same.

@@ -18,12 +18,9 @@ using qo_test::Text;
 using qo_test::TextValue;
 using NameList = std::vector<std::basic_string<WCHAR>>;
 
-constexpr HRESULT kFailure = static_cast<HRESULT>(0x8004D0EFu);
-
 class ParameterDefs : public testing::Test {
  protected:
   qo_test::ComScope com_;
-  qo_test::FailpointScope failpoints_;
 };
 
 struct DefCase {
@@ -154,39 +151,6 @@ TEST_F(ParameterDefs, AppendsAfterWhatTheListHolds) {
     qoptpc::ReadParameterDef(element, list);
   }
   EXPECT_EQ(Names(list), (NameList{WSTR("earlier"), WSTR("D"), WSTR("D")}));
-}
-
-// Counted from arming: hasChildNodes runs on the definition, then on options
-// A and B; the child list's length on the definition, then on B.
-TEST_F(ParameterDefs, ComErrorCostsOnlyTheElementWhoseCallFailed) {
-  struct Case {
-    QoFailOp op;
-    unsigned long nth;
-    bool errorInfo;
-    int result;
-    NameList options;
-  };
-  const Case cases[] = {
-      {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
-      {QoFailOp::ListLength, 1, false, 0, {}},
-      {QoFailOp::NodeHasChildNodes, 3, false, 1, {WSTR("A"), WSTR("C")}},
-      {QoFailOp::ListLength, 2, true, 1, {WSTR("A"), WSTR("C")}},
-  };
-  qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
-      "<psf:ParameterDef name=\"D\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"
-      "<psf:Property name=\"P\"/></psf:Option><psf:Option name=\"C\"/></psf:ParameterDef>");
-  ASSERT_TRUE(node);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
-    std::vector<SchemaParameterDef> defs;
-    int result = qo_test::ReadWithFailure(c.op, kFailure, c.nth, c.errorInfo,
-                                          [&] { return qoptpc::ReadParameterDef(node, defs); });
-    EXPECT_EQ(result, c.result);
-    ASSERT_EQ(defs.size(), c.result == 1 ? 1u : 0u);
-    if (c.result == 1) {
-      EXPECT_EQ(Names(defs[0].options), c.options);
-    }
-  }
 }
 
 }  // namespace

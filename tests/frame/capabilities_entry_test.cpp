@@ -27,13 +27,13 @@ CapabilitiesPtr Read(const std::string& xml, bool customPrinterOnly) {
 // What a test looks at in a record: the names in each list, the names of the
 // first property's nested properties and the two custom printer fields.
 struct Outcome {
-  NameList parameterDefs;
-  NameList features;
-  NameList properties;
-  NameList mediaSizes;
+  NameList parameterDefs{};
+  NameList features{};
+  NameList properties{};
+  NameList mediaSizes{};
   std::int32_t versionOk = 0;
-  std::basic_string<WCHAR> library;
-  NameList firstNested;
+  std::basic_string<WCHAR> library{};
+  NameList firstNested{};
   bool operator==(const Outcome&) const = default;
 };
 
@@ -246,16 +246,19 @@ TEST_F(CapabilitiesEntry, AnyNonZeroFlagByteSelectsTheCustomPrinterPath) {
 // is the root list's on both paths.
 constexpr HRESULT kInjected = static_cast<HRESULT>(0x8004DEAFu);
 
+// A row names what differs from a failure that nothing shows of: the first
+// call fails, on the walk, no error leaves getPrintCapabilities, the record
+// is empty and the last-error value is untouched.
 struct FailureCase {
   const char* label;
   QoFailOp op;
-  unsigned long nth;
-  bool customPrinterOnly;
-  bool errorInfo;      // the failing object supports error information
-  HRESULT raised;      // the _com_error that leaves getPrintCapabilities, S_OK for none
-  bool expectInfo;     // ... carrying the error information
-  Outcome outcome;     // otherwise, what the record holds
-  bool setsLastError;  // the HRESULT becomes the thread's last-error value
+  unsigned long nth = 1;
+  bool customPrinterOnly = false;
+  bool errorInfo = false;      // the failing object supports error information
+  HRESULT raised = S_OK;       // the _com_error that leaves getPrintCapabilities, S_OK for none
+  bool expectInfo = false;     // ... carrying the error information
+  Outcome outcome{};           // otherwise, what the record holds
+  bool setsLastError = false;  // the HRESULT becomes the thread's last-error value
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
@@ -289,126 +292,92 @@ TEST_P(CapabilitiesFailure, EndsAsTheConventionsSay) {
   live.ExpectUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conventions, CapabilitiesFailure,
-    ::testing::Values(
-        // The failing length query of the root's list reaches the host on
-        // both paths, with the error information only when the list
-        // supports it.
-        FailureCase{
-            "walk_root_length", QoFailOp::ListLength, 1, false, true, kInjected, true, {}, false},
-        FailureCase{"custom_root_length_with_info",
-                    QoFailOp::ListLength,
-                    1,
-                    true,
-                    true,
-                    kInjected,
-                    true,
-                    {},
-                    false},
-        FailureCase{"custom_root_length_without_info",
-                    QoFailOp::ListLength,
-                    1,
-                    true,
-                    false,
-                    kInjected,
-                    false,
-                    {},
-                    false},
-        FailureCase{"custom_root_hasChildNodes",
-                    QoFailOp::NodeHasChildNodes,
-                    1,
-                    true,
-                    true,
-                    kInjected,
-                    true,
-                    {},
-                    false},
-        // A block that ReadProperty cannot read leaves the properties and
-        // both fields empty.
-        FailureCase{"custom_block_hasChildNodes",
-                    QoFailOp::NodeHasChildNodes,
-                    2,
-                    true,
-                    true,
-                    S_OK,
-                    false,
-                    {},
-                    true},
-        FailureCase{"custom_block_child_length",
-                    QoFailOp::ListLength,
-                    2,
-                    true,
-                    false,
-                    S_OK,
-                    false,
-                    {},
-                    true},
-        // On the walk a failing reader costs its element and its step.
-        FailureCase{"walk_definition_hasChildNodes",
-                    QoFailOp::NodeHasChildNodes,
-                    2,
-                    false,
-                    true,
-                    S_OK,
-                    false,
-                    {{},
-                     {WSTR("psk:PageMediaSize")},
-                     {kBlockName},
-                     {WSTR("psk:ISOA4")},
-                     1,
-                     WSTR("qo.dll"),
-                     kBlockFields},
-                    true},
-        FailureCase{"walk_feature_hasChildNodes",
-                    QoFailOp::NodeHasChildNodes,
-                    3,
-                    false,
-                    false,
-                    S_OK,
-                    false,
-                    {{WSTR("psk:JobCopiesAllDocuments")},
-                     {},
-                     {kBlockName},
-                     {},
-                     1,
-                     WSTR("qo.dll"),
-                     kBlockFields},
-                    true},
-        // An item that cannot be had is passed over by both paths.
-        FailureCase{"walk_first_item",
-                    QoFailOp::ListItem,
-                    1,
-                    false,
-                    false,
-                    S_OK,
-                    false,
-                    {{},
-                     {WSTR("psk:PageMediaSize")},
-                     {kBlockName},
-                     {WSTR("psk:ISOA4")},
-                     1,
-                     WSTR("qo.dll"),
-                     kBlockFields},
-                    false},
-        FailureCase{"custom_first_item",
-                    QoFailOp::ListItem,
-                    1,
-                    true,
-                    false,
-                    S_OK,
-                    false,
-                    {{}, {}, {kBlockName}, {}, 1, WSTR("qo.dll"), kBlockFields},
-                    false}),
-    qo_test::ByLabel());
+// What the walk keeps of the document without the definition, without the
+// feature, and on the short path.
+const Outcome kWithoutDefinition{.features = {WSTR("psk:PageMediaSize")},
+                                 .properties = {kBlockName},
+                                 .mediaSizes = {WSTR("psk:ISOA4")},
+                                 .versionOk = 1,
+                                 .library = WSTR("qo.dll"),
+                                 .firstNested = kBlockFields};
+const Outcome kWithoutFeature{.parameterDefs = {WSTR("psk:JobCopiesAllDocuments")},
+                              .properties = {kBlockName},
+                              .versionOk = 1,
+                              .library = WSTR("qo.dll"),
+                              .firstNested = kBlockFields};
+const Outcome kBlockOnly{.properties = {kBlockName},
+                         .versionOk = 1,
+                         .library = WSTR("qo.dll"),
+                         .firstNested = kBlockFields};
+
+const FailureCase kCapabilitiesFailures[] = {
+    // The failing length query of the root's list reaches the host on
+    // both paths, with the error information only when the list
+    // supports it.
+    {.label = "walk_root_length",
+     .op = QoFailOp::ListLength,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    {.label = "custom_root_length_with_info",
+     .op = QoFailOp::ListLength,
+     .customPrinterOnly = true,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    {.label = "custom_root_length_without_info",
+     .op = QoFailOp::ListLength,
+     .customPrinterOnly = true,
+     .raised = kInjected},
+    {.label = "custom_root_hasChildNodes",
+     .op = QoFailOp::NodeHasChildNodes,
+     .customPrinterOnly = true,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    // A block that ReadProperty cannot read leaves the properties and
+    // both fields empty.
+    {.label = "custom_block_hasChildNodes",
+     .op = QoFailOp::NodeHasChildNodes,
+     .nth = 2,
+     .customPrinterOnly = true,
+     .errorInfo = true,
+     .setsLastError = true},
+    {.label = "custom_block_child_length",
+     .op = QoFailOp::ListLength,
+     .nth = 2,
+     .customPrinterOnly = true,
+     .setsLastError = true},
+    // On the walk a failing reader costs its element and its step.
+    {.label = "walk_definition_hasChildNodes",
+     .op = QoFailOp::NodeHasChildNodes,
+     .nth = 2,
+     .errorInfo = true,
+     .outcome = kWithoutDefinition,
+     .setsLastError = true},
+    {.label = "walk_feature_hasChildNodes",
+     .op = QoFailOp::NodeHasChildNodes,
+     .nth = 3,
+     .outcome = kWithoutFeature,
+     .setsLastError = true},
+    // An item that cannot be had is passed over by both paths.
+    {.label = "walk_first_item", .op = QoFailOp::ListItem, .outcome = kWithoutDefinition},
+    {.label = "custom_first_item",
+     .op = QoFailOp::ListItem,
+     .customPrinterOnly = true,
+     .outcome = kBlockOnly},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conventions, CapabilitiesFailure,
+                         ::testing::ValuesIn(kCapabilitiesFailures), qo_test::ByLabel());
 
 // Equal names of one record share one buffer.
 TEST_F(CapabilitiesEntry, ARecordHoldsEachRepeatedNameOnce) {
   const std::string option = "<psf:Option name=\"psk:ISOA4\"/>";
-  CapabilitiesPtr caps = Read(Capabilities("<psf:Feature name=\"psk:PageMediaSize\">" + option +
-                                            "</psf:Feature><psf:Feature name=\"ns0000:Tray\">" +
-                                            option + "</psf:Feature>"),
-                               false);
+  CapabilitiesPtr caps = Read(
+      Capabilities("<psf:Feature name=\"psk:PageMediaSize\">" + option +
+                   "</psf:Feature><psf:Feature name=\"ns0000:Tray\">" + option + "</psf:Feature>"),
+      false);
   ASSERT_EQ(caps->features.size(), 2u);
   EXPECT_EQ(caps->features[0].options[0].name.GetString(),
             caps->features[1].options[0].name.GetString());

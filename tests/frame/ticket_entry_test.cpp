@@ -152,16 +152,19 @@ TEST_F(TicketEntry, ReturnsDistinctDeepCopies) {
 // and leaves the stream's references as they were.
 constexpr HRESULT kInjected = static_cast<HRESULT>(0x8004DEADu);
 
+// A row names what differs from a failure that nothing shows of: the first
+// call fails, no error leaves getPrintTicket, the record is empty and the
+// last-error value is untouched.
 struct FailureCase {
   const char* label;
   QoFailOp op;
-  unsigned long nth;
-  bool errorInfo;        // the failing object supports error information
-  HRESULT raised;        // the _com_error that leaves getPrintTicket, S_OK for none
-  bool expectInfo;       // ... carrying the error information
-  std::size_t features;  // otherwise, what the record holds
-  std::size_t properties;
-  bool setsLastError;  // the HRESULT becomes the thread's last-error value
+  unsigned long nth = 1;
+  bool errorInfo = false;    // the failing object supports error information
+  HRESULT raised = S_OK;     // the _com_error that leaves getPrintTicket, S_OK for none
+  bool expectInfo = false;   // ... carrying the error information
+  std::size_t features = 0;  // otherwise, what the record holds
+  std::size_t properties = 0;
+  bool setsLastError = false;  // the HRESULT becomes the thread's last-error value
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
@@ -192,44 +195,69 @@ TEST_P(TicketFailure, EndsAsTheConventionsSay) {
   live.ExpectUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conventions, TicketFailure,
-    ::testing::Values(
-        // The walk's own checked calls reach the host, with the error
-        // information only when the failing object supports it.
-        FailureCase{"root_hasChildNodes_with_info", QoFailOp::NodeHasChildNodes, 1, true, kInjected,
-                    true, 0, 0, false},
-        FailureCase{"root_hasChildNodes_without_info", QoFailOp::NodeHasChildNodes, 1, false,
-                    kInjected, false, 0, 0, false},
-        FailureCase{"child_list_length", QoFailOp::ListLength, 1, true, kInjected, true, 0, 0,
-                    false},
-        // So do the checked calls of the loading.
-        FailureCase{"setProperty", QoFailOp::DocSetProperty, 1, true, kInjected, true, 0, 0, false},
-        FailureCase{"load", QoFailOp::DocLoad, 1, true, kInjected, true, 0, 0, false},
-        FailureCase{"load_argument_copy", QoFailOp::VariantCopy, 1, true, kInjected, false, 0, 0,
-                    false},
-        // The failed conversion itself leaves its reason as the last error.
-        FailureCase{"property_name_conversion", QoFailOp::AnsiConversion, 1, false, kInjected,
-                    false, 0, 0, true},
-        FailureCase{"property_name_allocation", QoFailOp::BstrAlloc, 1, false, E_OUTOFMEMORY, false,
-                    0, 0, false},
-        // Creation failures and the unchecked calls give what could be read.
-        FailureCase{"creation", QoFailOp::CoCreateInstance, 1, false, S_OK, false, 0, 0, false},
-        FailureCase{"running", QoFailOp::OleRun, 1, false, S_OK, false, 0, 0, false},
-        FailureCase{"document_interface", QoFailOp::QueryDocument2, 1, false, S_OK, false, 0, 0,
-                    false},
-        FailureCase{"async", QoFailOp::DocPutAsync, 1, false, S_OK, false, 1, 1, false},
-        FailureCase{"root", QoFailOp::DocDocumentElement, 1, false, S_OK, false, 0, 0, false},
-        FailureCase{"child_list", QoFailOp::NodeChildNodes, 1, false, S_OK, false, 0, 0, false},
-        FailureCase{"first_child_item", QoFailOp::ListItem, 1, false, S_OK, false, 0, 1, false},
-        FailureCase{"first_child_name", QoFailOp::NodeNodeName, 1, false, S_OK, false, 0, 1, false},
-        // Inside a reader a failure costs only that element and is left as
-        // the thread's last-error value.
-        FailureCase{"feature_hasChildNodes", QoFailOp::NodeHasChildNodes, 2, true, S_OK, false, 0,
-                    1, true},
-        FailureCase{"feature_name_lookup", QoFailOp::MapGetNamedItem, 1, true, S_OK, false, 0, 1,
-                    true}),
-    qo_test::ByLabel());
+const FailureCase kTicketFailures[] = {
+    // The walk's own checked calls reach the host, with the error
+    // information only when the failing object supports it.
+    {.label = "root_hasChildNodes_with_info",
+     .op = QoFailOp::NodeHasChildNodes,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    {.label = "root_hasChildNodes_without_info",
+     .op = QoFailOp::NodeHasChildNodes,
+     .raised = kInjected},
+    {.label = "child_list_length",
+     .op = QoFailOp::ListLength,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    // So do the checked calls of the loading.
+    {.label = "setProperty",
+     .op = QoFailOp::DocSetProperty,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    {.label = "load",
+     .op = QoFailOp::DocLoad,
+     .errorInfo = true,
+     .raised = kInjected,
+     .expectInfo = true},
+    {.label = "load_argument_copy",
+     .op = QoFailOp::VariantCopy,
+     .errorInfo = true,
+     .raised = kInjected},
+    // The failed conversion itself leaves its reason as the last error.
+    {.label = "property_name_conversion",
+     .op = QoFailOp::AnsiConversion,
+     .raised = kInjected,
+     .setsLastError = true},
+    {.label = "property_name_allocation", .op = QoFailOp::BstrAlloc, .raised = E_OUTOFMEMORY},
+    // Creation failures and the unchecked calls give what could be read.
+    {.label = "creation", .op = QoFailOp::CoCreateInstance},
+    {.label = "running", .op = QoFailOp::OleRun},
+    {.label = "document_interface", .op = QoFailOp::QueryDocument2},
+    {.label = "async", .op = QoFailOp::DocPutAsync, .features = 1, .properties = 1},
+    {.label = "root", .op = QoFailOp::DocDocumentElement},
+    {.label = "child_list", .op = QoFailOp::NodeChildNodes},
+    {.label = "first_child_item", .op = QoFailOp::ListItem, .properties = 1},
+    {.label = "first_child_name", .op = QoFailOp::NodeNodeName, .properties = 1},
+    // Inside a reader a failure costs only that element and is left as
+    // the thread's last-error value.
+    {.label = "feature_hasChildNodes",
+     .op = QoFailOp::NodeHasChildNodes,
+     .nth = 2,
+     .errorInfo = true,
+     .properties = 1,
+     .setsLastError = true},
+    {.label = "feature_name_lookup",
+     .op = QoFailOp::MapGetNamedItem,
+     .errorInfo = true,
+     .properties = 1,
+     .setsLastError = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conventions, TicketFailure, ::testing::ValuesIn(kTicketFailures),
+                         qo_test::ByLabel());
 
 TEST_F(TicketEntry, IgnoresAFailingRewind) {
   std::string xml = Ticket(kLandscape);

@@ -3,7 +3,9 @@
 // the modules out in a scratch tree and runs a copy of a helper from it,
 // with the stand-in in lib/ beside the helper; the build tree is not
 // searched, because the helpers' stand-in is the copy and their RUNPATH is
-// their own directory's lib/.
+// their own directory's lib/. Nor are the machine's directories: the
+// stand-in's system directory is the tree's system/, so that a module the
+// machine has installed is never found.
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ const char kRefused[] =
     "message QoPTPCParserRes.dll not found (type 0)\n"
     "resource 0\n";
 
+// The child's environment that puts its system directory in the tree.
+std::vector<std::string> SystemInTree(const ScratchTree& tree) {
+  return {"QO_SYSTEM_DIRECTORY=" + (tree / "system").string()};
+}
+
 struct Layout {
   const char* name;
   const char* library;      // where libQoPTPCParser.so goes
@@ -46,6 +53,8 @@ const Layout kLayouts[] = {
      kStarted},
     {"on LD_LIBRARY_PATH", "lib/libQoPTPCParser.so", "extra/libQoPTPCParserRes.so", "extra",
      kStarted},
+    {"in the system directory", "lib/libQoPTPCParser.so", "system/libQoPTPCParserRes.so",
+     nullptr, kStarted},
     {"missing", "lib/libQoPTPCParser.so", nullptr, nullptr, kRefused},
     {"missing, library beside the executable", "libQoPTPCParser.so", nullptr, nullptr, kRefused},
     {"outside the search", "lib/libQoPTPCParser.so", "elsewhere/libQoPTPCParserRes.so", nullptr,
@@ -69,7 +78,7 @@ TEST(ModuleSearch, FindsModulesWhereThePlatformWouldAndRefusesToStartWithoutTheR
     tree.Copy(QO_PLATFORM_FILE, std::string("lib/") + QO_PLATFORM_SONAME);
     tree.Copy(QO_LIBRARY_FILE, layout.library);
     if (layout.resource != nullptr) tree.Copy(QO_RESOURCE_FILE, layout.resource);
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = SystemInTree(tree);
     if (layout.libraryPath != nullptr) {
       environment.push_back("LD_LIBRARY_PATH=" + (tree / layout.libraryPath).string());
     }
@@ -106,7 +115,7 @@ TEST(ModuleSearch, AHostLinkedAgainstTheLibraryDoesNotStartWithoutTheResource) {
     tree.Copy(QO_LIBRARY_FILE, std::string("lib/") + QO_LIBRARY_SONAME);
     if (c.resource) tree.Copy(QO_RESOURCE_FILE, "lib/libQoPTPCParserRes.so");
 
-    ChildRun run = RunChild(tree / "host", {}, tree.root());
+    ChildRun run = RunChild(tree / "host", SystemInTree(tree), tree.root());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);

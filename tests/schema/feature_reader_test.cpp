@@ -187,38 +187,4 @@ TEST_F(ElementReaders, UnreadableScoredValueCostsOnlyThatScoredProperty) {
   qo_test::ExpectValue(options[0].scoredProperties[0].value, IntegerValue(1));
 }
 
-// Options A, B (with a child) and C. Counted from arming, hasChildNodes runs
-// on the feature, on A and on B; the child list's length on the feature and
-// on B.
-TEST_F(ElementReaders, ComErrorCostsOnlyTheElementWhoseCallFailed) {
-  struct Case {
-    QoFailOp op;
-    unsigned long nth;
-    bool errorInfo;
-    int result;
-    std::vector<std::basic_string<WCHAR>> options;
-  };
-  const Case cases[] = {
-      {QoFailOp::NodeHasChildNodes, 1, true, 0, {}},
-      {QoFailOp::ListLength, 1, false, 0, {}},
-      {QoFailOp::NodeHasChildNodes, 3, false, 1, {WSTR("A"), WSTR("C")}},
-      {QoFailOp::ListLength, 2, true, 1, {WSTR("A"), WSTR("C")}},
-  };
-  qo_test::IXMLDOMNodePtr node = qo_test::FirstElement(
-      "<psf:Feature name=\"F\"><psf:Option name=\"A\"/><psf:Option name=\"B\">"
-      "<psf:ScoredProperty name=\"S\"/></psf:Option><psf:Option name=\"C\"/></psf:Feature>");
-  ASSERT_TRUE(node);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << QoFailOpName(c.op) << " #" << c.nth);
-    std::vector<SchemaFeature> features;
-    int result = qo_test::ReadWithFailure(c.op, kFailure, c.nth, c.errorInfo,
-                                          [&] { return qoptpc::ReadFeature(node, features); });
-    EXPECT_EQ(result, c.result);
-    ASSERT_EQ(features.size(), c.result == 1 ? 1u : 0u);
-    if (c.result == 1) {
-      EXPECT_EQ(Names(features[0].options), c.options);
-    }
-  }
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
 // The typing of a psf:Value: the type that each xsi:type text selects, and
-// how the text is stored in the one field that the type selects.
+// how ReadTypedValue stores the text in the one field that the type selects.
 #include "schema/typed_value.h"
 
 #include <climits>
@@ -10,6 +10,7 @@
 
 #include "qo_test_com.h"
 #include "qo_test_records.h"
+#include "qo_test_xml.h"
 #include "schema/element_readers.h"
 #include "ticket/ticket_steps.h"
 
@@ -41,7 +42,7 @@ TEST(ValueTypeOf, TypeNamesAreComparedExactly) {
 // that a write to a field the type does not select shows.
 struct StoreCase {
   SchemaValueType type;
-  const WCHAR* text;  // null stands for a value without text
+  const char* text;  // null stands for a psf:Value without text
   CString expectedText;
   std::int32_t expectedInteger;
   double expectedReal;
@@ -52,45 +53,71 @@ const WCHAR* const kOld = WSTR("old");
 constexpr std::int32_t kOldInteger = 77;
 constexpr double kOldReal = 7.5;
 
-TEST(StoreValueText, ConvertsIntoTheSelectedFieldOnly) {
+// The xsi:type that selects `type`.
+const char* XsiTypeOf(SchemaValueType type) {
+  switch (type) {
+    case SchemaValueType::String:
+      return "xsd:string";
+    case SchemaValueType::QName:
+      return "xsd:QName";
+    case SchemaValueType::Integer:
+      return "xsd:integer";
+    case SchemaValueType::Real:
+      break;
+  }
+  return "xsd:double";
+}
+
+// A psf:Property holding the row's psf:Value.
+std::string HolderOf(const StoreCase& c) {
+  std::string value = std::string("<psf:Value xsi:type=\"") + XsiTypeOf(c.type) + "\"";
+  value += c.text != nullptr ? std::string(">") + c.text + "</psf:Value>" : std::string("/>");
+  return "<psf:Property name=\"N\">" + value + "</psf:Property>";
+}
+
+TEST(ReadTypedValue, ConvertsIntoTheSelectedFieldOnly) {
   qo_test::ComScope com;
   using T = SchemaValueType;
   const StoreCase cases[] = {
-      {T::String, WSTR(" 600 "), WSTR(" 600 "), kOldInteger, kOldReal},
+      {T::String, " 600 ", WSTR(" 600 "), kOldInteger, kOldReal},
       {T::String, nullptr, WSTR(""), kOldInteger, kOldReal},
-      {T::QName, WSTR("psk:Letter"), WSTR("psk:Letter"), kOldInteger, kOldReal},
-      {T::Integer, WSTR("600"), kOld, 600, kOldReal},
-      {T::Integer, WSTR("42abc"), kOld, 42, kOldReal},
-      {T::Integer, WSTR(" \t\n 7"), kOld, 7, kOldReal},
-      {T::Integer, WSTR("+5"), kOld, 5, kOldReal},
-      {T::Integer, WSTR("-12"), kOld, -12, kOldReal},
-      {T::Integer, WSTR("- 12"), kOld, 0, kOldReal},
-      {T::Integer, WSTR("abc"), kOld, 0, kOldReal},
-      {T::Integer, WSTR("1.9"), kOld, 1, kOldReal},
-      {T::Integer, WSTR(""), kOld, 0, kOldReal},
+      {T::QName, "psk:Letter", WSTR("psk:Letter"), kOldInteger, kOldReal},
+      {T::Integer, "600", kOld, 600, kOldReal},
+      {T::Integer, "42abc", kOld, 42, kOldReal},
+      {T::Integer, " \t\n 7", kOld, 7, kOldReal},
+      {T::Integer, "+5", kOld, 5, kOldReal},
+      {T::Integer, "-12", kOld, -12, kOldReal},
+      {T::Integer, "- 12", kOld, 0, kOldReal},
+      {T::Integer, "abc", kOld, 0, kOldReal},
+      {T::Integer, "1.9", kOld, 1, kOldReal},
+      {T::Integer, "", kOld, 0, kOldReal},
       {T::Integer, nullptr, kOld, 0, kOldReal},
-      {T::Integer, WSTR("2147483647"), kOld, INT_MAX, kOldReal},
-      {T::Integer, WSTR("2147483648"), kOld, INT_MAX, kOldReal},
-      {T::Integer, WSTR("99999999999999999999"), kOld, INT_MAX, kOldReal},
-      {T::Integer, WSTR("-2147483648"), kOld, INT_MIN, kOldReal},
-      {T::Integer, WSTR("-2147483649"), kOld, INT_MIN, kOldReal},
-      {T::Real, WSTR("0.5"), kOld, kOldInteger, 0.5},
-      {T::Real, WSTR("600"), kOld, kOldInteger, 600.0},
-      {T::Real, WSTR(" -2.5e2x"), kOld, kOldInteger, -250.0},
-      {T::Real, WSTR("true"), kOld, kOldInteger, 0.0},
-      {T::Real, WSTR("1e999"), kOld, kOldInteger, kInf},
-      {T::Real, WSTR("-1e999"), kOld, kOldInteger, -kInf},
+      {T::Integer, "2147483647", kOld, INT_MAX, kOldReal},
+      {T::Integer, "2147483648", kOld, INT_MAX, kOldReal},
+      {T::Integer, "99999999999999999999", kOld, INT_MAX, kOldReal},
+      {T::Integer, "-2147483648", kOld, INT_MIN, kOldReal},
+      {T::Integer, "-2147483649", kOld, INT_MIN, kOldReal},
+      {T::Real, "0.5", kOld, kOldInteger, 0.5},
+      {T::Real, "600", kOld, kOldInteger, 600.0},
+      {T::Real, " -2.5e2x", kOld, kOldInteger, -250.0},
+      {T::Real, "true", kOld, kOldInteger, 0.0},
+      {T::Real, "1e999", kOld, kOldInteger, kInf},
+      {T::Real, "-1e999", kOld, kOldInteger, -kInf},
       {T::Real, nullptr, kOld, kOldInteger, 0.0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(
-        testing::PrintToString(std::basic_string<WCHAR>(c.text ? c.text : WSTR("(null)"))));
+    std::string holderXml = HolderOf(c);
+    SCOPED_TRACE(holderXml);
+    qo_test::IXMLDOMNodePtr holder = qo_test::FirstElement(holderXml);
+    ASSERT_TRUE(holder);
+    qo_test::IXMLDOMNodePtr valueNode;
+    ASSERT_EQ(holder->selectSingleNode(_bstr_t("psf:Value"), &valueNode), S_OK);
     SchemaValue value;
-    value.type = c.type;
+    value.type = SchemaValueType::String;
     value.text = kOld;
     value.integer = kOldInteger;
     value.real = kOldReal;
-    qoptpc::StoreValueText(value, c.text);
+    EXPECT_EQ(qoptpc::ReadTypedValue(holder, valueNode, value), 1);
     EXPECT_EQ(value.type, c.type);
     EXPECT_EQ(Text(value.text), Text(c.expectedText));
     EXPECT_EQ(value.integer, c.expectedInteger);

@@ -19,7 +19,8 @@
 //
 // kReuseFreedMemory turns all of it off at once: under the address
 // sanitizer, whose use-after-free and leak reports a kept block would hide,
-// or when QO_NO_MEMORY_REUSE is defined. QoStopMemoryReuse (qo_failpoint.h)
+// or when QO_NO_MEMORY_REUSE is defined (the build's QOPTPC_NO_MEMORY_REUSE,
+// for every source that sees this header). QoStopMemoryReuse (qo_failpoint.h)
 // turns off the per-thread and per-process stores while the process runs,
 // for a test that counts allocations where the system allocator makes them;
 // its check is on the paths that start keeping, not on those that reuse.

@@ -54,6 +54,10 @@ using FARPROC = void (*)();
 //      set it to $ORIGIN, so modules beside libqoplatform are found), the
 //      system's default directories;
 //   4. the dynamic loader's cache (ld.so.cache).
+// When the environment variable QO_SYSTEM_DIRECTORY names a directory, it
+// is searched in place of the system's default directories and the cache
+// (3's directories after the stand-in's own, and 4), so that a test or a
+// confined host finds nothing that the machine has installed.
 // The first file found is the one opened. The search is made by the
 // stand-in, not left to dlopen, so that it is the same whoever stands
 // between the stand-in and dlopen (a sanitizer's interceptor changes which

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -125,9 +127,40 @@ void AppendExecutableDirectory(std::vector<std::string>& directories) {
   if (slash != std::string::npos) directories.push_back(path.substr(0, slash == 0 ? 1 : slash));
 }
 
+std::string WithoutTrailingSlash(std::string directory) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+// The directory that QO_SYSTEM_DIRECTORY names, searched in place of the
+// machine's default directories and the loader's cache; null when unset.
+const char* SystemDirectoryOverride() {
+  const char* directory = std::getenv("QO_SYSTEM_DIRECTORY");
+  return directory != nullptr && *directory != '\0' ? directory : nullptr;
+}
+
+// Leaves out what follows the stand-in's own directory in the loader's list:
+// the machine's default directories, which come after LD_LIBRARY_PATH and the
+// RUNPATH ($ORIGIN), so that what the machine has installed is never found.
+void DropDefaultDirectories(void* self, std::vector<std::string>& directories,
+                            std::size_t first) {
+  std::string origin(PATH_MAX + 1, '\0');
+  if (dlinfo(self, RTLD_DI_ORIGIN, origin.data()) != 0) {
+    dlerror();
+    directories.resize(first);
+    return;
+  }
+  origin = WithoutTrailingSlash(origin.c_str());
+  std::size_t end = first;
+  for (std::size_t i = first; i < directories.size(); ++i) {
+    if (WithoutTrailingSlash(directories[i]) == origin) end = i + 1;
+  }
+  directories.resize(end);
+}
+
 // The directories the dynamic loader searches for dependencies of the
 // stand-in library: LD_LIBRARY_PATH, its RUNPATH with $ORIGIN expanded, the
-// default directories.
+// default directories (or QO_SYSTEM_DIRECTORY in their place).
 void AppendStandInSearchPath(std::vector<std::string>& directories) {
   void* self = AsHandle(qo::ModuleContaining(&kAnchor));
   Dl_serinfo size;
@@ -144,8 +177,13 @@ void AppendStandInSearchPath(std::vector<std::string>& directories) {
     dlerror();
     return;
   }
+  std::size_t first = directories.size();
   for (unsigned int i = 0; i < info->dls_cnt; ++i) {
     directories.emplace_back(info->dls_serpath[i].dls_name);
+  }
+  if (const char* system = SystemDirectoryOverride()) {
+    DropDefaultDirectories(self, directories, first);
+    directories.emplace_back(system);
   }
 }
 
@@ -174,7 +212,9 @@ Opened OpenBare(const std::string& leaf, int flags) {
     std::string path = Join(directory, leaf);
     if (IsFile(path)) return OpenPath(path, flags);
   }
-  // What is left of the loader's search is its cache.
+  // What is left of the loader's search is its cache, which stands for the
+  // machine's directories too.
+  if (SystemDirectoryOverride() != nullptr) return {nullptr, kNotFound};
   void* handle = Open(leaf, flags);
   return {handle, handle != nullptr ? kFound : kNotFound};
 }
