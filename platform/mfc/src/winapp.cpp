@@ -58,9 +58,10 @@ CWinApp::CWinApp(LPCWSTR lpszAppName) {
     m_pszAppName = appName_.GetString();
   }
   moduleState_.m_pCurrentWinApp = this;
+  qo::ApplicationMade(this);
 }
 
-CWinApp::~CWinApp() = default;
+CWinApp::~CWinApp() { qo::ApplicationGone(this); }
 
 const AFX_MSGMAP* CWinApp::GetThisMessageMap() { return &kRootMap; }
 const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
