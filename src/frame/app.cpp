@@ -3,6 +3,11 @@
 
 #include <string>
 
+#if !defined(_WIN32)
+// The stand-in's start-up of the module (see the end of the file).
+#include <qo_module_entry.h>
+#endif
+
 namespace {
 
 constexpr const WCHAR* kResourceModule = OLESTR("QoPTPCParserRes.dll");

@@ -8,7 +8,7 @@
 // and its destructors run after it.
 #pragma once
 
-#include <afxwin.h>
+#include <qo_module_entry.h>
 
 // Attaches the application as QoModuleAttach does; FALSE when its
 // InitInstance answered zero or threw.

@@ -13,6 +13,7 @@
 // DllMain nor another DLL's is displaced by a member of the archive.
 #include <qo_dll_entry.h>
 #include <qo_framework_host.h>
+#include <qo_module_entry.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   CWinApp* app = qo::ApplicationOfModule();
