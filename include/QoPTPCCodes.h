@@ -96,80 +96,84 @@ struct CodeField {
 };
 
 inline constexpr KeywordCode kCollateKeywords[] = {
-    {WSTR("psk:Collated"), collate::Collated},
+    {OLESTR("psk:Collated"), collate::Collated},
 };
 inline constexpr KeywordCode kDuplexKeywords[] = {
-    {WSTR("psk:OneSided"), duplex::OneSided},
-    {WSTR("psk:TwoSidedShortEdge"), duplex::TwoSidedShortEdge},
-    {WSTR("psk:TwoSidedLongEdge"), duplex::TwoSidedLongEdge},
+    {OLESTR("psk:OneSided"), duplex::OneSided},
+    {OLESTR("psk:TwoSidedShortEdge"), duplex::TwoSidedShortEdge},
+    {OLESTR("psk:TwoSidedLongEdge"), duplex::TwoSidedLongEdge},
 };
 inline constexpr KeywordCode kInputBinKeywords[] = {
-    {WSTR("psk:AutoSelect"), inputBin::AutoSelect},
-    {WSTR("psk:Manual"), inputBin::Manual},
-    {WSTR("psk:Cassette"), inputBin::Cassette},
-    {WSTR("psk:Tractor"), inputBin::Tractor},
+    {OLESTR("psk:AutoSelect"), inputBin::AutoSelect},
+    {OLESTR("psk:Manual"), inputBin::Manual},
+    {OLESTR("psk:Cassette"), inputBin::Cassette},
+    {OLESTR("psk:Tractor"), inputBin::Tractor},
 };
 inline constexpr KeywordCode kOrientationKeywords[] = {
-    {WSTR("psk:Portrait"), orientation::Portrait},
-    {WSTR("psk:Landscape"), orientation::Landscape},
-    {WSTR("psk:ReversePortrait"), orientation::ReversePortrait},
-    {WSTR("psk:ReverseLandscape"), orientation::ReverseLandscape},
+    {OLESTR("psk:Portrait"), orientation::Portrait},
+    {OLESTR("psk:Landscape"), orientation::Landscape},
+    {OLESTR("psk:ReversePortrait"), orientation::ReversePortrait},
+    {OLESTR("psk:ReverseLandscape"), orientation::ReverseLandscape},
 };
 inline constexpr KeywordCode kTrueTypeFontModeKeywords[] = {
-    {WSTR("psk:Automatic"), trueTypeFontMode::Automatic},
-    {WSTR("psk:DownloadAsOutlineFont"), trueTypeFontMode::DownloadAsOutlineFont},
-    {WSTR("psk:DownloadAsRasterFont"), trueTypeFontMode::DownloadAsRasterFont},
-    {WSTR("psk:DownloadAsNativeTrueTypeFont"), trueTypeFontMode::DownloadAsNativeTrueTypeFont},
+    {OLESTR("psk:Automatic"), trueTypeFontMode::Automatic},
+    {OLESTR("psk:DownloadAsOutlineFont"), trueTypeFontMode::DownloadAsOutlineFont},
+    {OLESTR("psk:DownloadAsRasterFont"), trueTypeFontMode::DownloadAsRasterFont},
+    {OLESTR("psk:DownloadAsNativeTrueTypeFont"), trueTypeFontMode::DownloadAsNativeTrueTypeFont},
 };
 inline constexpr KeywordCode kDeviceFontSubstitutionKeywords[] = {
-    {WSTR("psk:Off"), deviceFontSubstitution::Off},
+    {OLESTR("psk:Off"), deviceFontSubstitution::Off},
 };
 inline constexpr KeywordCode kOutputColorKeywords[] = {
-    {WSTR("psk:Monochrome"), outputColor::Monochrome},
-    {WSTR("psk:Color"), outputColor::Color},
+    {OLESTR("psk:Monochrome"), outputColor::Monochrome},
+    {OLESTR("psk:Color"), outputColor::Color},
 };
 
-inline constexpr CodeField kCollate{
-    "collate",      &PrintTicketData::collate, WSTR("psk:DocumentCollate"), kCollateKeywords, true,
-    collate::Other, "psk:Uncollated"};
+inline constexpr CodeField kCollate{"collate",
+                                    &PrintTicketData::collate,
+                                    OLESTR("psk:DocumentCollate"),
+                                    kCollateKeywords,
+                                    true,
+                                    collate::Other,
+                                    "psk:Uncollated"};
 inline constexpr CodeField kDuplex{"duplex",
                                    &PrintTicketData::duplex,
-                                   WSTR("psk:JobDuplexAllDocumentsContiguously"),
+                                   OLESTR("psk:JobDuplexAllDocumentsContiguously"),
                                    kDuplexKeywords,
                                    false,
                                    0,
                                    nullptr};
 inline constexpr CodeField kInputBin{"inputBin",
                                      &PrintTicketData::inputBin,
-                                     WSTR("psk:JobInputBin"),
+                                     OLESTR("psk:JobInputBin"),
                                      kInputBinKeywords,
                                      true,
                                      inputBin::Other,
                                      nullptr};
 inline constexpr CodeField kOrientation{"orientation",
                                         &PrintTicketData::orientation,
-                                        WSTR("psk:PageOrientation"),
+                                        OLESTR("psk:PageOrientation"),
                                         kOrientationKeywords,
                                         false,
                                         0,
                                         nullptr};
 inline constexpr CodeField kTrueTypeFontMode{"trueTypeFontMode",
                                              &PrintTicketData::trueTypeFontMode,
-                                             WSTR("psk:PageTrueTypeFontMode"),
+                                             OLESTR("psk:PageTrueTypeFontMode"),
                                              kTrueTypeFontModeKeywords,
                                              true,
                                              trueTypeFontMode::Other,
                                              nullptr};
 inline constexpr CodeField kDeviceFontSubstitution{"deviceFontSubstitution",
                                                    &PrintTicketData::deviceFontSubstitution,
-                                                   WSTR("psk:PageDeviceFontSubstitution"),
+                                                   OLESTR("psk:PageDeviceFontSubstitution"),
                                                    kDeviceFontSubstitutionKeywords,
                                                    true,
                                                    deviceFontSubstitution::Other,
                                                    "psk:On"};
 inline constexpr CodeField kOutputColor{"outputColor",
                                         &PrintTicketData::outputColor,
-                                        WSTR("psk:PageOutputColor"),
+                                        OLESTR("psk:PageOutputColor"),
                                         kOutputColorKeywords,
                                         true,
                                         outputColor::Other,

@@ -7,7 +7,7 @@
 namespace qoptpc {
 namespace {
 
-constexpr const WCHAR* kBlockName = WSTR("csp:CustomSystemPrinter");
+constexpr const WCHAR* kBlockName = OLESTR("csp:CustomSystemPrinter");
 
 struct BlockField {
   const WCHAR* name;
@@ -15,11 +15,11 @@ struct BlockField {
 };
 
 constexpr BlockField kBlockFields[] = {
-    {WSTR("csp:Version"),
+    {OLESTR("csp:Version"),
      [](PrintCapabilitiesData& capabilities, const SchemaProperty& property) {
-       capabilities.customPrinterVersionOk = property.value.text == WSTR("0.1") ? 1 : 0;
+       capabilities.customPrinterVersionOk = property.value.text == OLESTR("0.1") ? 1 : 0;
      }},
-    {WSTR("csp:LibraryName"),
+    {OLESTR("csp:LibraryName"),
      [](PrintCapabilitiesData& capabilities, const SchemaProperty& property) {
        capabilities.customLibraryName = property.value.text;
      }},
@@ -42,7 +42,7 @@ int FindCustomSystemPrinter(const IXMLDOMNodeListPtr& children, std::vector<Sche
     IXMLDOMNodePtr child = ListItem(children, i);
     if (!child) continue;
     CString name;
-    if (ReadAttribute(child, WSTR("name"), name) == 0) continue;
+    if (ReadAttribute(child, OLESTR("name"), name) == 0) continue;
     if (name == kBlockName) {
       ReadProperty(child, list);
       return 1;

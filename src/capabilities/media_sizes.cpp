@@ -16,14 +16,14 @@ std::int32_t IntegerAt(const std::vector<SchemaScoredProperty>& scored, std::siz
 // An option with a display property but fewer than two scored properties is
 // recorded with 0 for each dimension it lacks.
 void CollectMediaSizes(PrintCapabilitiesData& capabilities, const SchemaFeature& feature) {
-  if (feature.name != WSTR("psk:PageMediaSize")) return;
+  if (feature.name != OLESTR("psk:PageMediaSize")) return;
   for (const SchemaOption& option : feature.options) {
     if (option.properties.empty()) continue;
     MediaSizeEntry entry;
     entry.name = option.name;
     entry.displayName = option.properties[0].value.text;
     const auto& scored = option.scoredProperties;
-    bool widthFirst = !scored.empty() && scored[0].name == WSTR("psk:MediaSizeWidth");
+    bool widthFirst = !scored.empty() && scored[0].name == OLESTR("psk:MediaSizeWidth");
     entry.width = IntegerAt(scored, widthFirst ? 0 : 1);
     entry.height = IntegerAt(scored, widthFirst ? 1 : 0);
     capabilities.mediaSizes.push_back(std::move(entry));

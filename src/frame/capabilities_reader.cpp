@@ -9,11 +9,11 @@ namespace {
 using Capabilities = PrintCapabilitiesData;
 
 constexpr ChildRule<Capabilities> kCapabilitiesRows[] = {
-    {WSTR("psf:ParameterDef"), &ReadOnly<Capabilities, SchemaParameterDef,
-                                         &Capabilities::parameterDefs, &ReadParameterDef>},
-    {WSTR("psf:Feature"), &ReadAndInterpret<Capabilities, SchemaFeature, &Capabilities::features,
-                                            &ReadFeature, &CollectMediaSizes>},
-    {WSTR("psf:Property"),
+    {OLESTR("psf:ParameterDef"),
+     &ReadOnly<Capabilities, SchemaParameterDef, &Capabilities::parameterDefs, &ReadParameterDef>},
+    {OLESTR("psf:Feature"), &ReadAndInterpret<Capabilities, SchemaFeature, &Capabilities::features,
+                                              &ReadFeature, &CollectMediaSizes>},
+    {OLESTR("psf:Property"),
      &ReadAndInterpret<Capabilities, SchemaProperty, &Capabilities::properties, &ReadProperty,
                        &ApplyCustomSystemPrinter>},
 };

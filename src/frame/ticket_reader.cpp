@@ -9,13 +9,12 @@ namespace {
 using Ticket = PrintTicketData;
 
 constexpr ChildRule<Ticket> kTicketRows[] = {
-    {WSTR("psf:ParameterInit"),
+    {OLESTR("psf:ParameterInit"),
      &ReadAndInterpret<Ticket, SchemaParameterInit, &Ticket::parameterInits, &ReadParameterInit,
                        &ApplyParameterInit>},
-    {WSTR("psf:Feature"), &ReadAndInterpret<Ticket, SchemaFeature, &Ticket::features, &ReadFeature,
-                                            &ApplyFeatureSettings>},
-    {WSTR("psf:Property"),
-     &ReadOnly<Ticket, SchemaProperty, &Ticket::properties, &ReadProperty>},
+    {OLESTR("psf:Feature"), &ReadAndInterpret<Ticket, SchemaFeature, &Ticket::features,
+                                              &ReadFeature, &ApplyFeatureSettings>},
+    {OLESTR("psf:Property"), &ReadOnly<Ticket, SchemaProperty, &Ticket::properties, &ReadProperty>},
 };
 
 }  // namespace

@@ -16,10 +16,10 @@ struct ConstraintName {
 
 // Compared exactly; an empty or unlisted text is no constraint.
 constexpr ConstraintName kConstraints[] = {
-    {WSTR("psk:None"), OptionConstraint::None},
-    {WSTR("psk:PrintTicketSettings"), OptionConstraint::PrintTicketSettings},
-    {WSTR("psk:AdminSettings"), OptionConstraint::AdminSettings},
-    {WSTR("psk:DeviceSettings"), OptionConstraint::DeviceSettings},
+    {OLESTR("psk:None"), OptionConstraint::None},
+    {OLESTR("psk:PrintTicketSettings"), OptionConstraint::PrintTicketSettings},
+    {OLESTR("psk:AdminSettings"), OptionConstraint::AdminSettings},
+    {OLESTR("psk:DeviceSettings"), OptionConstraint::DeviceSettings},
 };
 
 OptionConstraint ConstraintOf(const CString& text) {
@@ -84,9 +84,9 @@ int ReadOption(IXMLDOMNode* node, std::vector<SchemaOption>& list) {
   if (node == nullptr) return 0;
   return ReaderGuard([&] {
     SchemaOption record;
-    ReadAttribute(node, WSTR("name"), record.name);
+    ReadAttribute(node, OLESTR("name"), record.name);
     CString constrained;
-    ReadAttribute(node, WSTR("constrained"), constrained);
+    ReadAttribute(node, OLESTR("constrained"), constrained);
     record.constraint = ConstraintOf(constrained);
     ReadChildren<SchemaOption>(node, record, kOptionChildren);
     list.push_back(std::move(record));

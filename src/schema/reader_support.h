@@ -16,13 +16,13 @@
 
 namespace qoptpc {
 
-inline constexpr const WCHAR* kPropertyElement = WSTR("psf:Property");
-inline constexpr const WCHAR* kOptionElement = WSTR("psf:Option");
-inline constexpr const WCHAR* kScoredPropertyElement = WSTR("psf:ScoredProperty");
+inline constexpr const WCHAR* kPropertyElement = OLESTR("psf:Property");
+inline constexpr const WCHAR* kOptionElement = OLESTR("psf:Option");
+inline constexpr const WCHAR* kScoredPropertyElement = OLESTR("psf:ScoredProperty");
 
 // 1 for an element with at least one attribute, one of which is `name`.
 inline int ReadRequiredName(IXMLDOMNode* node, CString& name) {
-  return AttributeCount(node) >= 1 && ReadAttribute(node, WSTR("name"), name) != 0 ? 1 : 0;
+  return AttributeCount(node) >= 1 && ReadAttribute(node, OLESTR("name"), name) != 0 ? 1 : 0;
 }
 
 // A child element that a record takes in, by node name (Matches).

@@ -17,9 +17,9 @@ struct TypeName {
 // Compared exactly, in this order; an empty type is a string and every other
 // type name a real number.
 constexpr TypeName kTypeNames[] = {
-    {WSTR("xsd:string"), SchemaValueType::String},
-    {WSTR("xsd:QName"), SchemaValueType::QName},
-    {WSTR("xsd:integer"), SchemaValueType::Integer},
+    {OLESTR("xsd:string"), SchemaValueType::String},
+    {OLESTR("xsd:QName"), SchemaValueType::QName},
+    {OLESTR("xsd:integer"), SchemaValueType::Integer},
 };
 
 // `length` units of `text`, which holds no null before its end.
@@ -48,13 +48,13 @@ SchemaValueType ValueTypeOf(const CString& xsiType) {
 
 int ReadTypedValue(IXMLDOMNode* holder, IXMLDOMNode* valueNode, SchemaValue& value) {
   CString xsiType;
-  ReadAttribute(valueNode, WSTR("xsi:type"), xsiType);
+  ReadAttribute(valueNode, OLESTR("xsi:type"), xsiType);
   value.type = ValueTypeOf(xsiType);
   _bstr_t text;
   if (ReadValueText(holder, text.GetAddress()) == 0) return 0;
   // A text node's value is the DOM's, and so holds no null.
   if (!text) {
-    StoreText(value, WSTR(""), 0);
+    StoreText(value, OLESTR(""), 0);
   } else {
     StoreText(value, text, text.length());
   }

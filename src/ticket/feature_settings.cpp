@@ -28,14 +28,14 @@ struct NamedIntegerField {
 };
 
 constexpr NamedIntegerField kBitsPerPixel[] = {
-    {WSTR("psk:DeviceBitsPerPixel"), &PrintTicketData::deviceBitsPerPixel},
-    {WSTR("psk:DriverBitsPerPixel"), &PrintTicketData::driverBitsPerPixel}};
+    {OLESTR("psk:DeviceBitsPerPixel"), &PrintTicketData::deviceBitsPerPixel},
+    {OLESTR("psk:DriverBitsPerPixel"), &PrintTicketData::driverBitsPerPixel}};
 constexpr NamedIntegerField kMediaSize[] = {
-    {WSTR("psk:MediaSizeWidth"), &PrintTicketData::mediaWidth},
-    {WSTR("psk:MediaSizeHeight"), &PrintTicketData::mediaHeight}};
+    {OLESTR("psk:MediaSizeWidth"), &PrintTicketData::mediaWidth},
+    {OLESTR("psk:MediaSizeHeight"), &PrintTicketData::mediaHeight}};
 constexpr NamedIntegerField kResolution[] = {
-    {WSTR("psk:ResolutionX"), &PrintTicketData::resolutionX},
-    {WSTR("psk:ResolutionY"), &PrintTicketData::resolutionY}};
+    {OLESTR("psk:ResolutionX"), &PrintTicketData::resolutionX},
+    {OLESTR("psk:ResolutionY"), &PrintTicketData::resolutionY}};
 
 template <class Item>
 void SetNamedIntegers(PrintTicketData& ticket, std::span<const NamedIntegerField> fields,
@@ -77,9 +77,9 @@ constexpr FeatureRule kFeatureRules[] = {
     {codes::kDuplex.feature, true, &codes::kDuplex, nullptr},
     {codes::kInputBin.feature, true, &codes::kInputBin, nullptr},
     {codes::kOrientation.feature, true, &codes::kOrientation, nullptr},
-    {WSTR("psk:PageMediaSize"), true, nullptr, &ApplyMediaSize},
-    {WSTR("psk:PageResolution"), true, nullptr, &ApplyResolution},
-    {WSTR("psk:PageScaling"), false, nullptr, &ApplyScaling},
+    {OLESTR("psk:PageMediaSize"), true, nullptr, &ApplyMediaSize},
+    {OLESTR("psk:PageResolution"), true, nullptr, &ApplyResolution},
+    {OLESTR("psk:PageScaling"), false, nullptr, &ApplyScaling},
     {codes::kTrueTypeFontMode.feature, true, &codes::kTrueTypeFontMode, nullptr},
     {codes::kDeviceFontSubstitution.feature, true, &codes::kDeviceFontSubstitution, nullptr},
 };

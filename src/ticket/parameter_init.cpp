@@ -16,11 +16,11 @@ struct ParameterField {
 // Compared exactly, prefix included; the value's field is taken whatever
 // its type.
 constexpr ParameterField kParameterFields[] = {
-    {WSTR("ns0000:PageDevmodeSnapshot"),
+    {OLESTR("ns0000:PageDevmodeSnapshot"),
      [](PrintTicketData& ticket, const SchemaValue& value) {
        ticket.devmodeSnapshot = value.text;
      }},
-    {WSTR("psk:JobCopiesAllDocuments"),
+    {OLESTR("psk:JobCopiesAllDocuments"),
      [](PrintTicketData& ticket, const SchemaValue& value) { ticket.copies = value.integer; }},
 };
 

@@ -2,6 +2,8 @@
 
 #include "xml/error_policy.h"
 
+#include <utility>
+
 namespace qoptpc {
 namespace {
 

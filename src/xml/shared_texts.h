@@ -8,7 +8,8 @@
 #pragma once
 
 #include <afxstr.h>
-#include <comutil.h>
+#include <windows.h>
+#include <oleauto.h>
 
 #include <cstddef>
 #include <string_view>
@@ -51,10 +52,8 @@ CString SharedText(const WCHAR* text);
 // The same for `length` units known to hold no null, such as a DOM's answer
 // for a name or an attribute value, which XML keeps free of U+0000.
 CString SharedText(const WCHAR* text, std::size_t length);
-// A BSTR's text by the length in its prefix (a null BSTR is empty), for a
-// DOM's answer that holds no null.
-inline CString SharedBstrText(BSTR text) {
-  return SharedText(text, text == nullptr ? 0 : _bstr_t::LengthOf(text));
-}
+// A BSTR's text by its length (a null BSTR is empty), for a DOM's answer
+// that holds no null.
+inline CString SharedBstrText(BSTR text) { return SharedText(text, SysStringLen(text)); }
 
 }  // namespace qoptpc

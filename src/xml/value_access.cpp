@@ -64,7 +64,7 @@ int SelectValueNode(IXMLDOMNode* element, IXMLDOMNode** valueNode) {
   *valueNode = nullptr;
   return AccessGuard([&] {
     if (element == nullptr) return 0;
-    _bstr_t query(WSTR("psf:Value"));
+    _bstr_t query(OLESTR("psf:Value"));
     return element->selectSingleNode(query, valueNode) == S_OK ? 1 : 0;
   });
 }

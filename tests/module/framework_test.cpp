@@ -2,6 +2,7 @@
 // application object, the module states, the message box.
 #include <afxwin.h>
 #include <qo_message_hook.h>
+#include <qo_module_entry.h>
 
 #include <cstdio>
 #include <stdexcept>

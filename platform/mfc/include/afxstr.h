@@ -57,7 +57,7 @@ class QO_PLATFORM_API CStringW {
   bool IsEmpty() const noexcept { return GetLength() == 0; }
   void Empty() noexcept { Release(); }
   // Never null, always terminated.
-  const WCHAR* GetString() const noexcept { return data_ == nullptr ? WSTR("") : TextOf(data_); }
+  const WCHAR* GetString() const noexcept { return data_ == nullptr ? OLESTR("") : TextOf(data_); }
   operator const WCHAR*() const noexcept { return GetString(); }  // implicit, as in MFC
 
   // Index GetLength() is allowed and gives the terminating null.

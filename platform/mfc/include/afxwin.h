@@ -58,9 +58,6 @@ struct AFX_MODULE_STATE {
   COccManager* m_pOccManager = nullptr;
 };
 
-QO_PLATFORM_API void QoModuleAttach(CWinApp& app) noexcept;
-QO_PLATFORM_API void QoModuleDetach(CWinApp& app) noexcept;
-
 class QO_PLATFORM_API CWinApp {
  public:
   // Without a name, the name is derived when the module is attached: the
@@ -87,8 +84,10 @@ class QO_PLATFORM_API CWinApp {
   HINSTANCE m_hInstance = nullptr;
 
  private:
-  friend void QoModuleAttach(CWinApp& app) noexcept;
-  friend void QoModuleDetach(CWinApp& app) noexcept;
+  // The stand-in's attach and detach (qo_module_entry.h). A class, not the
+  // two functions: a friend function would be found through its CWinApp
+  // argument wherever afxwin.h is, and the platform's header has neither.
+  friend class QoModuleAccess;
 
   AFX_MODULE_STATE moduleState_;
   CStringW appName_;
@@ -114,31 +113,3 @@ QO_PLATFORM_API void AfxEnableControlContainer(COccManager* manager = nullptr);
 // A type with unknown buttons shows nothing and answers 0. The help context
 // is accepted and unused.
 QO_PLATFORM_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
-
-// Stand-in only: the module's entry point into the framework. On the
-// platform the framework's DllMain does this; here the module defines one
-// QoModuleEntry right after its application object, in the same source
-// file, so that it is constructed after the object when the module is
-// loaded and destroyed before it when the module is unloaded:
-//   CMyApp theApp;
-//   QoModuleEntry theModuleEntry(theApp);
-//
-// QoModuleAttach makes the object's module state current, fills it (the
-// application, the module as instance and as resource handle, the name) and
-// calls InitInstance. When that answers zero (or throws), it calls
-// ExitInstance and the start-up has failed: inside LoadLibraryW the load
-// then fails with ERROR_DLL_INIT_FAILED; at process start (a host linked
-// against the module at build time) the process ends with exit status 127,
-// as a process whose module cannot start does not start on the platform.
-// QoModuleDetach calls ExitInstance, with the module's state current, only
-// after a start-up that succeeded. Exceptions from either are swallowed.
-class QoModuleEntry {
- public:
-  explicit QoModuleEntry(CWinApp& app) noexcept : app_(app) { QoModuleAttach(app_); }
-  QoModuleEntry(const QoModuleEntry&) = delete;
-  QoModuleEntry& operator=(const QoModuleEntry&) = delete;
-  ~QoModuleEntry() { QoModuleDetach(app_); }
-
- private:
-  CWinApp& app_;
-};

@@ -25,6 +25,14 @@ QO_HOST_INTERNAL CStringW AppNameOfModule(HINSTANCE module);
 // can fail the load that opened the module.
 QO_HOST_INTERNAL void ModuleStartEnded(bool started) noexcept;
 
+// Told of each application object as it is made and as it goes, so that
+// the system's entry point of a module finds the module's own: on Windows
+// the framework is linked into each module, and what it keeps is the
+// module's. Null when the module has none.
+QO_HOST_INTERNAL void ApplicationMade(CWinApp* app) noexcept;
+QO_HOST_INTERNAL void ApplicationGone(CWinApp* app) noexcept;
+QO_HOST_INTERNAL CWinApp* ApplicationOfModule() noexcept;
+
 // Shows the box when no hook takes the text; answers as AfxMessageBox does.
 QO_HOST_INTERNAL int ShowMessageBox(LPCWSTR text, UINT type);
 

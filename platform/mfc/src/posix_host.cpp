@@ -39,6 +39,12 @@ void qo::ModuleStartEnded(bool started) noexcept {
   _exit(127);
 }
 
+// The stand-in's loader starts a module through its QoModuleEntry, which
+// names the application itself.
+void qo::ApplicationMade(CWinApp*) noexcept {}
+void qo::ApplicationGone(CWinApp*) noexcept {}
+CWinApp* qo::ApplicationOfModule() noexcept { return nullptr; }
+
 int qo::ShowMessageBox(LPCWSTR text, UINT type) {
   int answer = DefaultMessageBoxAnswer(type);
   if (answer == 0) return 0;

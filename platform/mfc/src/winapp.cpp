@@ -1,6 +1,7 @@
 // CWinApp, the module states and a module's attach and detach; what they
 // need of the system comes through qo_framework_host.h.
 #include <afxwin.h>
+#include <qo_module_entry.h>
 
 #include <qo_framework_host.h>
 
@@ -58,9 +59,10 @@ CWinApp::CWinApp(LPCWSTR lpszAppName) {
     m_pszAppName = appName_.GetString();
   }
   moduleState_.m_pCurrentWinApp = this;
+  qo::ApplicationMade(this);
 }
 
-CWinApp::~CWinApp() = default;
+CWinApp::~CWinApp() { qo::ApplicationGone(this); }
 
 const AFX_MSGMAP* CWinApp::GetThisMessageMap() { return &kRootMap; }
 const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
@@ -68,36 +70,45 @@ const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
-void QoModuleAttach(CWinApp& app) noexcept {
-  AFX_MODULE_STATE& state = app.moduleState_;
-  BOOL started = FALSE;
-  {
-    CurrentStateScope scope(state);
-    state.m_hCurrentInstanceHandle = qo::ModuleOfObject(&app);
-    state.m_hCurrentResourceHandle = state.m_hCurrentInstanceHandle;
-    app.m_hInstance = state.m_hCurrentInstanceHandle;
-    try {
-      if (app.m_pszAppName == nullptr) {
-        app.appName_ = qo::AppNameOfModule(app.m_hInstance);
-        app.m_pszAppName = app.appName_.GetString();
+// The friend of CWinApp that afxwin.h names, so that the two functions
+// below need not be.
+class QoModuleAccess {
+ public:
+  static void Attach(CWinApp& app) noexcept {
+    AFX_MODULE_STATE& state = app.moduleState_;
+    BOOL started = FALSE;
+    {
+      CurrentStateScope scope(state);
+      state.m_hCurrentInstanceHandle = qo::ModuleOfObject(&app);
+      state.m_hCurrentResourceHandle = state.m_hCurrentInstanceHandle;
+      app.m_hInstance = state.m_hCurrentInstanceHandle;
+      try {
+        if (app.m_pszAppName == nullptr) {
+          app.appName_ = qo::AppNameOfModule(app.m_hInstance);
+          app.m_pszAppName = app.appName_.GetString();
+        }
+        state.m_lpszCurrentAppName = app.m_pszAppName;
+        started = CallInitInstance(app);
+      } catch (...) {
+        // Without memory for its name the module does not start either.
       }
-      state.m_lpszCurrentAppName = app.m_pszAppName;
-      started = CallInitInstance(app);
-    } catch (...) {
-      // Without memory for its name the module does not start either.
+      if (!started) CallExitInstance(app);
     }
-    if (!started) CallExitInstance(app);
+    app.attached_ = started != FALSE;
+    qo::ModuleStartEnded(app.attached_);
   }
-  app.attached_ = started != FALSE;
-  qo::ModuleStartEnded(app.attached_);
-}
 
-void QoModuleDetach(CWinApp& app) noexcept {
-  if (!app.attached_) return;
-  app.attached_ = false;
-  CurrentStateScope scope(app.moduleState_);
-  CallExitInstance(app);
-}
+  static void Detach(CWinApp& app) noexcept {
+    if (!app.attached_) return;
+    app.attached_ = false;
+    CurrentStateScope scope(app.moduleState_);
+    CallExitInstance(app);
+  }
+};
+
+void QoModuleAttach(CWinApp& app) noexcept { QoModuleAccess::Attach(app); }
+
+void QoModuleDetach(CWinApp& app) noexcept { QoModuleAccess::Detach(app); }
 
 AFX_MODULE_STATE* AfxGetModuleState() {
   return currentState != nullptr ? currentState : &ProcessState();

@@ -45,6 +45,9 @@ using LPVOID = void*;
 
 // Wide string literal of WCHAR code units on every platform.
 #define WSTR(text) u##text
+// The platform's own macro for an OLECHAR literal, which code built against
+// the real headers too must use: WSTR is the stand-in's alone.
+#define OLESTR(text) u##text
 
 #ifndef TRUE
 #define TRUE 1

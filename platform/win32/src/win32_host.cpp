@@ -1,6 +1,6 @@
 // The framework's system side on Windows: modules are started by the
-// system's loader through their DllMain, which answers what QoModuleStart
-// answers, and the box is the system's own.
+// system's loader through the framework's DllMain (dll_main.cpp), which
+// answers what QoModuleStart answers, and the box is the system's own.
 #include <qo_dll_entry.h>
 #include <qo_framework_host.h>
 
@@ -11,6 +11,11 @@ namespace {
 // What the innermost QoModuleAttach of the thread decided; the loader runs
 // one module's DllMain at a time on a thread.
 thread_local bool lastStartSucceeded = false;
+
+// The module's application object: this library is linked into each module,
+// so each has its own. The module's globals are made before the loader calls
+// its DllMain, on one thread.
+CWinApp* moduleApplication = nullptr;
 
 // "C:\bin\QoPTPCParser.dll" gives "QoPTPCParser", as MFC names the
 // application after its module file.
@@ -45,6 +50,14 @@ HINSTANCE qo::ModuleOfObject(const void* object) noexcept {
 CStringW qo::AppNameOfModule(HINSTANCE module) {
   return CStringW(NameOfModuleFile(module).c_str());
 }
+
+void qo::ApplicationMade(CWinApp* app) noexcept { moduleApplication = app; }
+
+void qo::ApplicationGone(CWinApp* app) noexcept {
+  if (moduleApplication == app) moduleApplication = nullptr;
+}
+
+CWinApp* qo::ApplicationOfModule() noexcept { return moduleApplication; }
 
 void qo::ModuleStartEnded(bool started) noexcept { lastStartSucceeded = started; }
 
