@@ -6,26 +6,24 @@
 
 #include <winbase.h>
 
-#define QO_INTERNAL __attribute__((visibility("hidden")))
-
 namespace qo {
 
 // Marks the innermost LoadLibraryW of this thread as failed by the start-up
 // of a module it opened. False when no LoadLibraryW is running on the thread
 // (the module was opened by the system's loader, at process start or by a
 // plain dlopen).
-QO_INTERNAL bool FailInnermostLoad() noexcept;
+bool FailInnermostLoad() noexcept;
 
 // The module whose image holds `address`; null when none does. No reference
 // is taken.
-QO_INTERNAL HMODULE ModuleContaining(const void* address) noexcept;
+HMODULE ModuleContaining(const void* address) noexcept;
 
 // The file the module was opened from (the executable for null or for the
 // executable's own handle); empty when it cannot be told.
-QO_INTERNAL std::string ModuleFileName(HMODULE module);
+std::string ModuleFileName(HMODULE module);
 
 // A symbol that the module itself defines, never one of its dependencies
 // (which dlsym would also find); null when it defines none by that name.
-QO_INTERNAL void* FindOwnSymbol(HMODULE module, const char* name) noexcept;
+void* FindOwnSymbol(HMODULE module, const char* name) noexcept;
 
 }  // namespace qo
