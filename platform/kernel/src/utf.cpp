@@ -4,95 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <qo_bytes.h>
 
 namespace qo {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-#ifndef __SSE2__
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-#endif
 
-#ifdef __SSE2__
-// Widens the 16, 8 or 4 bytes at `in` to as many units at `out`; returns
-// the mask of the bytes that are not ASCII.
-int Widen16(const unsigned char* in, char16_t* out) {
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk);
-}
-
-int Widen8(const unsigned char* in, char16_t* out) {
-  __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk) & 0xFF;
-}
-
-int Widen4(const unsigned char* in, char16_t* out) {
-  std::int32_t bytes;
-  std::memcpy(&bytes, in, sizeof bytes);
-  __m128i chunk = _mm_cvtsi32_si128(bytes);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk) & 0xF;
-}
-
-// The run ends at the first byte of `high`, counted from `at`.
-std::size_t RunEnd(std::size_t at, int high, std::size_t size) {
-  return high == 0 ? size : at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-}
-
-// Widens the leading run of ASCII bytes; returns its length. Markup is
-// mostly ASCII, so this does most of the DOM's work. Blocks are widened
-// whole, a block with a byte that is not ASCII too, as `out` has room for
-// `size` units and the caller writes those past the run again. The last
-// block ends at the end and overlaps ASCII that was widened already, so
-// that no byte is left to a loop of single bytes.
-std::size_t WidenAscii(const unsigned char* in, std::size_t size, char16_t* out) {
-  if (size >= 16) {
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-      if (int high = Widen16(in + i, out + i); high != 0) return RunEnd(i, high, size);
-    }
-    if (i == size) return size;
-    return RunEnd(size - 16, Widen16(in + size - 16, out + size - 16), size);
-  }
-  if (size >= 8) {
-    if (int high = Widen8(in, out); high != 0) return RunEnd(0, high, size);
-    return RunEnd(size - 8, Widen8(in + size - 8, out + size - 8), size);
-  }
-  if (size >= 4) {
-    if (int high = Widen4(in, out); high != 0) return RunEnd(0, high, size);
-    return RunEnd(size - 4, Widen4(in + size - 4, out + size - 4), size);
-  }
-  std::size_t i = 0;
-  while (i < size && in[i] < 0x80) {
-    out[i] = in[i];
-    ++i;
-  }
-  return i;
-}
-#else
-// Widens the leading run of ASCII bytes eight at a time; returns its length.
-// Markup is mostly ASCII, so this loop does most of the DOM's work.
-std::size_t WidenAscii(const unsigned char* in, std::size_t size, char16_t* out) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, in + i, sizeof chunk);
-    if ((chunk & kHighBits) != 0) break;
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
-  }
-  while (i < size && in[i] < 0x80) {
-    out[i] = in[i];
-    ++i;
-  }
-  return i;
-}
-#endif
+// Markup is mostly ASCII, so the widening of its runs does most of the
+// DOM's work.
+using bytes::WidenAscii;
 
 // Writes a scalar value as one or two code units; returns how many.
 std::size_t PutUtf16(char32_t cp, char16_t* out) {

@@ -184,7 +184,6 @@ class Builder final : public libxml::Events {
   }
   void NewText();
   void AddCdata(const char* text, std::size_t size);
-  void AppendLines(const char* text, std::size_t size);
   void CloseCdata() {
     if (cdataOpen_) NewCdata();
   }

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "dom_chars.h"
+#include <qo_bytes.h>
 
 namespace qo::dom {
 namespace {
@@ -47,12 +47,7 @@ void DeclarationReader::Step(unsigned char c) {
   } else {
     Quoted(c);
   }
-  if (c == '\n') {
-    ++line_;
-    column_ = 1;
-  } else {
-    ++column_;
-  }
+  at_.Step(c);
 }
 
 void DeclarationReader::Start(unsigned char c) {
@@ -115,8 +110,7 @@ void DeclarationReader::Quoted(unsigned char c) {
   }
   quote_ = c;
   state_ = State::Name;
-  nameLine_ = line_;
-  nameColumn_ = column_ + 1;
+  nameAt_ = {at_.line, at_.column + 1};
 }
 
 // --- Decoding ---

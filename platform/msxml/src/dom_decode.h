@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "dom_cursor.h"
 #include "dom_libxml.h"
 
 namespace qo::dom {
@@ -29,10 +30,10 @@ class __attribute__((visibility("hidden"))) DeclarationReader {
   // The name was longer than any encoding's, and is kept cut short.
   bool NameCut() const { return cut_; }
   // Where the name begins, and the character after its closing quote.
-  long NameLine() const { return nameLine_; }
-  long NameColumn() const { return nameColumn_; }
-  long AfterLine() const { return line_; }
-  long AfterColumn() const { return column_; }
+  long NameLine() const { return nameAt_.line; }
+  long NameColumn() const { return nameAt_.column; }
+  long AfterLine() const { return at_.line; }
+  long AfterColumn() const { return at_.column; }
   // The bytes read up to the character after the closing quote.
   std::uint64_t After() const { return read_; }
 
@@ -54,10 +55,8 @@ class __attribute__((visibility("hidden"))) DeclarationReader {
   bool named_ = false;
   bool cut_ = false;
   std::string name_;
-  long nameLine_ = 1;
-  long nameColumn_ = 1;
-  long line_ = 1;
-  long column_ = 1;  // of the next character
+  Position nameAt_;
+  Position at_;  // of the next character
   std::uint64_t read_ = 0;
 };
 

@@ -5,11 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "dom_chars.h"
+#include <qo_bytes.h>
 
 namespace qo::dom {
 namespace {
@@ -543,135 +539,22 @@ std::size_t WellFormed(const unsigned char* p, const unsigned char* end) {
   return static_cast<std::size_t>(lead.need) + 1;
 }
 
-#if defined(__SSE2__)
-unsigned Popcount16(unsigned bits) {
-  bits -= bits >> 1 & 0x5555u;
-  bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
-  bits = (bits + (bits >> 4)) & 0x0F0Fu;
-  return (bits + (bits >> 8)) & 0x1Fu;
-}
-
-__m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-unsigned LineEnds16(const unsigned char* p) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8('\n'))));
-}
-
-// The last '\n' before `to`; there is one from `from` on.
-const unsigned char* LastLineEnd(const unsigned char* from, const unsigned char* to) {
-  for (; to - from >= 16; to -= 16) {
-    unsigned ends = LineEnds16(to - 16);
-    if (ends != 0) return to - 16 + (31 - __builtin_clz(ends));
-  }
-  while (*--to != '\n') {
-  }
-  return to;
-}
-
-// The bytes 10xxxxxx, below -64 as signed bytes.
-std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
-  for (; to - from >= 16; from += 16) {
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(Load16(from), _mm_set1_epi8(-64))));
-    if (marks != 0) count += Popcount16(marks);
-  }
-  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
-  return count;
-}
-
-// Past the ASCII bytes from `p` on, as far as a byte above 0x7F or the last
-// fifteen bytes; their line ends are added to `lines`. Four blocks of
-// sixteen a round are told ASCII at once, and line ends summed in byte lanes
-// (as -1 each) before any of them can pass 255.
-const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
-  const __m128i lineEnd = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  bool high = false;
-  while (!high && end - p >= 64) {
-    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 64, 63);
-    __m128i counts = zero;
-    for (; rounds > 0; --rounds, p += 64) {
-      __m128i a = Load16(p);
-      __m128i b = Load16(p + 16);
-      __m128i c = Load16(p + 32);
-      __m128i d = Load16(p + 48);
-      high = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
-      if (high) break;
-      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd)));
-      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(c, lineEnd), _mm_cmpeq_epi8(d, lineEnd)));
-    }
-    __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);
-    lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-  }
-  for (; end - p >= 16; p += 16) {
-    auto highs = static_cast<unsigned>(_mm_movemask_epi8(Load16(p)));
-    unsigned ends = LineEnds16(p);
-    if (highs != 0) {
-      ends &= (highs & (0u - highs)) - 1;
-      if (ends != 0) lines += Popcount16(ends);
-      return p + __builtin_ctz(highs);
-    }
-    if (ends != 0) lines += Popcount16(ends);
-  }
-  return p;
-}
-#else
-const unsigned char* LastLineEnd(const unsigned char*, const unsigned char* to) {
-  while (*--to != '\n') {
-  }
-  return to;
-}
-
-std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
-  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
-  return count;
-}
-
-// Past whole words of eight ASCII bytes from `p` on; their line ends are
-// added to `lines`, the high bit of each line end's byte summed by a
-// multiplication.
-const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if ((word & kHigh) != 0) break;
-    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
-    std::uint64_t ends = ~(((lf & kLow) + kLow) | lf | kLow);
-    lines += static_cast<std::size_t>(((ends >> 7) * 0x0101010101010101ull) >> 56);
-  }
-  return p;
-}
-#endif
-
 // The text at the start of `data` that is ASCII or well-formed sequences,
-// most of a document, counted into `line` and `column`; answers how many
-// bytes. The column is taken from the last line end.
-std::size_t TextRun(const unsigned char* data, std::size_t size, long& line, long& column) {
+// most of a document, counted into `at`; answers how many bytes.
+std::size_t TextRun(const unsigned char* data, std::size_t size, Position& at) {
   const unsigned char* p = data;
   const unsigned char* end = data + size;
-  std::size_t lines = 0;
-  std::size_t continuations = 0;
+  bytes::Tally tally;
   while (p < end) {
-    p = AsciiBlocks(p, end, lines);
-    for (; p < end && *p < 0x80; ++p) lines += *p == '\n';
+    p = bytes::AsciiRun(p, end, tally.lines);
     if (p == end) break;
     std::size_t length = WellFormed(p, end);
     if (length == 0) break;
     p += length;
-    continuations += length - 1;
+    tally.continuations += length - 1;
   }
-  auto length = static_cast<std::size_t>(p - data);
-  if (lines == 0) {
-    column += static_cast<long>(length - continuations);
-  } else {
-    line += static_cast<long>(lines);
-    const unsigned char* lineEnd = LastLineEnd(data, p);
-    column = 1 + static_cast<long>(static_cast<std::size_t>(p - lineEnd - 1) - Continuations(lineEnd + 1, p));
-  }
-  return length;
+  at.Pass(data, p, tally);
+  return static_cast<std::size_t>(p - data);
 }
 
 }  // namespace
@@ -679,7 +562,7 @@ std::size_t TextRun(const unsigned char* data, std::size_t size, long& line, lon
 bool Utf8Check::Begin(unsigned char lead) {
   start_ = offset_;
   lead_ = lead;
-  startColumn_ = column_;
+  startColumn_ = at_.column;
   if (lead < 0xC0) return false;
   const Lead& l = kLeads[lead - 0xC0];
   need_ = l.need;
@@ -693,19 +576,14 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
   std::uint64_t first = offset_;
   for (std::size_t i = 0; i < size; ++i, ++offset_) {
     if (need_ == 0 && offset_ >= bom_) {
-      std::size_t text = TextRun(data + i, size - i, line_, column_);
+      std::size_t text = TextRun(data + i, size - i, at_);
       i += text;
       offset_ += text;
       if (i == size) break;
     }
     unsigned char byte = data[i];
     if (need_ == 0 && byte < 0x80) {
-      if (byte == '\n') {
-        ++line_;
-        column_ = 1;
-      } else {
-        ++column_;
-      }
+      at_.Step(byte);
       continue;
     }
     bool good = need_ == 0 ? Begin(byte) : byte >= low_ && byte <= high_;
@@ -716,7 +594,7 @@ std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
     if (need_ != 0 && start_ != offset_) {
       low_ = 0x80;
       high_ = 0xBF;
-      if (--need_ == 0 && offset_ >= bom_) ++column_;
+      if (--need_ == 0 && offset_ >= bom_) ++at_.column;
     }
   }
   return size;

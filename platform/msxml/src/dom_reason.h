@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dom_cursor.h"
 #include "dom_libxml.h"
 #include "dom_limits.h"
 
@@ -73,12 +74,11 @@ class __attribute__((visibility("hidden"))) Utf8Check {
 
   bool Failed() const { return failed_; }
   std::string Reason() const;
-  long Line() const { return line_; }
+  long Line() const { return at_.line; }
   long Column() const { return startColumn_; }
   // Where the next byte stands, as the markup scan counts it: a sequence
   // that is under way counts as its character.
-  long NextLine() const { return line_; }
-  long NextColumn() const { return column_ + (need_ != 0 ? 1 : 0); }
+  Position Next() const { return {at_.line, at_.column + (need_ != 0 ? 1 : 0)}; }
   std::uint64_t Offset() const { return start_; }
 
  private:
@@ -87,8 +87,7 @@ class __attribute__((visibility("hidden"))) Utf8Check {
 
   std::size_t bom_;
   std::uint64_t offset_ = 0;  // of the next byte
-  long line_ = 1;
-  long column_ = 1;  // of the next character
+  Position at_;  // of the next character
   int need_ = 0;     // continuation bytes still expected
   unsigned char low_ = 0x80;
   unsigned char high_ = 0xBF;
