@@ -35,44 +35,26 @@ struct Decoded {
   bool ok;
 };
 
-// The lead byte decides the number of continuation bytes and the range the
-// first of them must fall in; that range is what excludes overlong forms,
-// surrogates and values above U+10FFFF.
-struct LeadRule {
-  unsigned char first;
-  unsigned char last;
-  unsigned char tail;
-  unsigned char low;
-  unsigned char high;
-};
-
-constexpr LeadRule kLeadRules[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
-LeadRule RuleFor(unsigned char lead) {
-  for (const auto& rule : kLeadRules) {
-    if (lead >= rule.first && lead <= rule.last) return rule;
-  }
-  return {0, 0, 0, 0, 0};
+// The code point of a sequence whose lead byte is followed by `tail`
+// continuation bytes.
+char32_t Assemble(const unsigned char* p, std::size_t tail) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
+  char32_t cp = p[0] & kLeadMask[tail];
+  for (std::size_t i = 1; i <= tail; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  return cp;
 }
 
 Decoded DecodeMultiByte(const unsigned char* p, const unsigned char* end) {
-  LeadRule rule = RuleFor(p[0]);
+  Utf8Lead rule = Utf8LeadOf(p[0]);
   if (rule.tail == 0) return {0, 1, false};
-  static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
-  char32_t cp = p[0] & kLeadMask[rule.tail];
   std::size_t i = 1;
   for (; i <= rule.tail; ++i) {
     if (p + i >= end) return {0, i, false};
     unsigned char low = i == 1 ? rule.low : 0x80;
     unsigned char high = i == 1 ? rule.high : 0xBF;
     if (p[i] < low || p[i] > high) return {0, i, false};
-    cp = (cp << 6) | (p[i] & 0x3F);
   }
-  return {cp, i, true};
+  return {Assemble(p, rule.tail), i, true};
 }
 
 // Shared by the strict and the lenient conversion: `out` has room for
@@ -119,10 +101,7 @@ std::size_t Utf8ToUtf16Unchecked(const char* text, std::size_t size, char16_t* o
       ++in;
       continue;
     }
-    static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
-    char32_t cp = lead & kLeadMask[tail];
-    for (std::size_t i = 1; i <= tail; ++i) cp = (cp << 6) | (in[i] & 0x3F);
-    written += PutUtf16(cp, out + written);
+    written += PutUtf16(Assemble(in, tail), out + written);
     in += tail + 1;
   }
   return written;

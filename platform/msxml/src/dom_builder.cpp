@@ -21,10 +21,8 @@ namespace {
 
 using libxml::Code;
 
-// No single text may come near the 32-bit lengths of the tree and of BSTRs.
-constexpr std::size_t kLongestText = std::size_t{1} << 30;
 // The scan refuses a start tag with more, before the builder sees it.
-static_assert(kMostAttributes + kMostDeclarations <= Node::kMostAttributes,
+static_assert(kMostAttributes + kMostDeclarations <= Node::kAttributeCountField,
               "an element's attributes are counted in its node");
 // Bytes of a thrown exception's message kept in a reason.
 constexpr std::size_t kLongestWhat = 200;
@@ -238,12 +236,12 @@ void Builder::Abort(LONG code, std::string_view reason) {
 }
 
 inline bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
-  return buffer.size() + size <= kLongestText || TooLong(what);
+  return buffer.size() + size <= kLongestNodeText || TooLong(what);
 }
 
 bool Builder::TooLong(const char* what) {
   Abort(ParserErrorCode(Code::InternalError),
-        std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
+        std::string(what) + " is longer than the limit of " + std::to_string(kLongestNodeText) + " bytes");
   return false;
 }
 

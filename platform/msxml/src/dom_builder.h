@@ -14,6 +14,7 @@
 #include "dom_parse.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
+#include "dom_utf8_check.h"
 #include "dom_tree.h"
 
 namespace qo::dom {

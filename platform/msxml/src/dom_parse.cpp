@@ -10,14 +10,15 @@
 #include <string>
 #include <utility>
 
+#include <qo_bytes.h>
 #include <qo_bytes_in_place.h>
 
 #include "dom_builder.h"
-#include <qo_bytes.h>
 #include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
+#include "dom_utf8_check.h"
 
 namespace qo::dom {
 namespace {

@@ -1,9 +1,7 @@
 #include "dom_reason.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 
 #include <qo_bytes.h>
 
@@ -239,14 +237,6 @@ Kind KindOf(const FaultSite& site, std::string_view rest) {
   return opening == nullptr ? Kind::Nothing : opening->kind;
 }
 
-// Cuts a long name at a character boundary.
-std::string Quoted(std::string_view name) {
-  if (name.size() <= kLongestQuotedName) return std::string(name);
-  std::size_t cut = kLongestQuotedName;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut)) + "...";
-}
-
 bool EndsName(char c) { return IsXmlBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?'; }
 
 // The name of the tag that `rest` begins.
@@ -416,7 +406,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
       {"line", std::to_string(site.openLine)},
       {"end", EndTagBefore(site)},
       {"misplaced", misplaced ? Misplaced(site) : std::string()},
-      {"limit", std::to_string(libxml::kLongestText)},
+      {"limit", std::to_string(libxml::kLongestConstruct)},
       {"namelimit", std::to_string(libxml::kLongestName)},
       {"lookup", std::to_string(libxml::kLongestLookup)},
       {"lookahead", lookahead ? Lookahead(site) : std::string()},
@@ -427,6 +417,13 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kLongestQuotedName) return std::string(name);
+  std::size_t cut = kLongestQuotedName;
+  while (cut > 0 && bytes::IsContinuation(static_cast<unsigned char>(name[cut]))) --cut;
+  return std::string(name.substr(0, cut)) + "...";
+}
 
 std::string LimitReason(Limit limit, std::string_view element) {
   for (const LimitWording& wording : kLimitWordings) {
@@ -497,260 +494,6 @@ bool DoctypeAt(const FaultSite& site) {
   const char* start = MarkupStart(site);
   return start != nullptr &&
          std::string_view(start, static_cast<std::size_t>(site.end - start)).substr(0, 9) == "<!DOCTYPE";
-}
-
-// --- UTF-8 ---
-
-namespace {
-
-// What a lead byte of 0xC2 to 0xF4 asks of the bytes after it.
-struct Lead {
-  int need = 0;  // continuation bytes; none for a byte that leads nothing
-  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-};
-
-constexpr std::array<Lead, 64> MakeLeads() {
-  struct Range {
-    unsigned char first, last;
-    Lead lead;
-  };
-  constexpr Range kRanges[] = {
-      {0xC2, 0xDF, {1, 0x80, 0xBF}}, {0xE0, 0xE0, {2, 0xA0, 0xBF}}, {0xE1, 0xEC, {2, 0x80, 0xBF}},
-      {0xED, 0xED, {2, 0x80, 0x9F}}, {0xEE, 0xEF, {2, 0x80, 0xBF}}, {0xF0, 0xF0, {3, 0x90, 0xBF}},
-      {0xF1, 0xF3, {3, 0x80, 0xBF}}, {0xF4, 0xF4, {3, 0x80, 0x8F}},
-  };
-  std::array<Lead, 64> leads{};
-  for (const Range& range : kRanges) {
-    for (unsigned byte = range.first; byte <= range.last; ++byte) leads[byte - 0xC0] = range.lead;
-  }
-  return leads;
-}
-constexpr std::array<Lead, 64> kLeads = MakeLeads();
-
-// The length of the well-formed sequence that begins at `p` and ends before
-// `end`, or 0.
-std::size_t WellFormed(const unsigned char* p, const unsigned char* end) {
-  if (*p < 0xC0) return 0;
-  const Lead& lead = kLeads[*p - 0xC0];
-  if (lead.need == 0 || end - p <= lead.need || p[1] < lead.low || p[1] > lead.high) return 0;
-  for (int i = 2; i <= lead.need; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  }
-  return static_cast<std::size_t>(lead.need) + 1;
-}
-
-// The text at the start of `data` that is ASCII or well-formed sequences,
-// most of a document, counted into `at`; answers how many bytes.
-std::size_t TextRun(const unsigned char* data, std::size_t size, Position& at) {
-  const unsigned char* p = data;
-  const unsigned char* end = data + size;
-  bytes::Tally tally;
-  while (p < end) {
-    p = bytes::AsciiRun(p, end, tally.lines);
-    if (p == end) break;
-    std::size_t length = WellFormed(p, end);
-    if (length == 0) break;
-    p += length;
-    tally.continuations += length - 1;
-  }
-  at.Pass(data, p, tally);
-  return static_cast<std::size_t>(p - data);
-}
-
-}  // namespace
-
-bool Utf8Check::Begin(unsigned char lead) {
-  start_ = offset_;
-  lead_ = lead;
-  startColumn_ = at_.column;
-  if (lead < 0xC0) return false;
-  const Lead& l = kLeads[lead - 0xC0];
-  need_ = l.need;
-  low_ = l.low;
-  high_ = l.high;
-  return l.need != 0;
-}
-
-std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
-  if (failed_) return 0;
-  std::uint64_t first = offset_;
-  for (std::size_t i = 0; i < size; ++i, ++offset_) {
-    if (need_ == 0 && offset_ >= bom_) {
-      std::size_t text = TextRun(data + i, size - i, at_);
-      i += text;
-      offset_ += text;
-      if (i == size) break;
-    }
-    unsigned char byte = data[i];
-    if (need_ == 0 && byte < 0x80) {
-      at_.Step(byte);
-      continue;
-    }
-    bool good = need_ == 0 ? Begin(byte) : byte >= low_ && byte <= high_;
-    if (!good) {
-      Fail();
-      return start_ > first ? static_cast<std::size_t>(start_ - first) : 0;
-    }
-    if (need_ != 0 && start_ != offset_) {
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (--need_ == 0 && offset_ >= bom_) ++at_.column;
-    }
-  }
-  return size;
-}
-
-bool Utf8Check::End() {
-  if (need_ != 0 && !failed_) Fail();
-  return !failed_;
-}
-
-std::string Utf8Check::Reason() const {
-  char text[96];
-  std::snprintf(text, sizeof text, "the document is not valid UTF-8: bad byte 0x%02X at offset %llu",
-                static_cast<unsigned>(lead_), static_cast<unsigned long long>(start_));
-  return text;
-}
-
-// --- The first bytes ---
-
-namespace {
-
-struct Mark {
-  std::string_view bytes;
-  Family family;
-  bool bom;
-  std::string_view label;
-  bool unmarked = false;  // UTF-16 that lacks its byte order mark
-};
-
-// All of a literal's bytes, NULs included.
-template <std::size_t N>
-constexpr std::string_view Bytes(const char (&text)[N]) {
-  return {text, N - 1};
-}
-
-// Byte order marks, then the signatures of "<?" in the encodings that
-// libxml2 tells apart without one, then the first characters of UTF-16
-// that has neither a byte order mark nor a declaration, which XML does not
-// allow, in either byte order alike.
-constexpr Mark kMarks[] = {
-    {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
-    {Bytes("\xFF\xFE\0\0"), Family::Other, true, "UCS-4LE"},
-    {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
-    {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
-    {Bytes("\0\0\xFE\xFF"), Family::Other, true, "UCS-4BE"},
-    {Bytes("\0\0\0<"), Family::Other, false, "UCS-4BE"},
-    {Bytes("<\0\0\0"), Family::Other, false, "UCS-4LE"},
-    {Bytes("\0\0<\0"), Family::Other, false, "UCS-4 (2143)"},
-    {Bytes("\0<\0\0"), Family::Other, false, "UCS-4 (3412)"},
-    {Bytes("<\0?\0"), Family::Utf16LE, false, "UTF-16LE"},
-    {Bytes("\0<\0?"), Family::Utf16BE, false, "UTF-16BE"},
-    {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
-    {Bytes("<\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes(" \0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\t\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\n\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\r\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\0<"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0 "), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\t"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\n"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\r"), Family::Other, false, "UTF-16BE", true},
-};
-
-// The declared names that agree with each byte order mark, compared
-// ignoring case. A UTF-16 document declared as UTF-8 is read by its mark,
-// as libxml2 and the platform's parser both read it; any other name would
-// switch libxml2 to another decoder inside the document.
-struct BomNames {
-  Family family;
-  std::string_view label;
-  std::string_view names[5];
-};
-
-constexpr BomNames kBomNames[] = {
-    {Family::Utf8, "UTF-8", {}},  // any spelling of UTF-8: NamesUtf8
-    {Family::Utf16LE, "UTF-16LE", {"UTF-16", "UTF16", "UTF-16LE", "UTF-8", "UTF8"}},
-    {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
-};
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return upper(x) == upper(y);
-         });
-}
-
-// Every mark is two bytes or more, and nearly every document begins with
-// two bytes that begin none: those are compared before a call of memcmp.
-bool Begins(std::string_view bytes, std::string_view mark) {
-  return bytes.size() >= mark.size() && bytes[0] == mark[0] && bytes[1] == mark[1] &&
-         bytes.substr(0, mark.size()) == mark;
-}
-
-}  // namespace
-
-// UTF-8 under any of the spellings that libxml2 or iconv take for it.
-bool NamesUtf8(std::string_view name) {
-  std::string bare;
-  for (char c : name) {
-    if (c != '-' && c != '_') bare += c;
-  }
-  return SameName(bare, "UTF8");
-}
-
-bool NamesUtf16(std::string_view name) { return SameName(name, "UTF-16") || SameName(name, "UTF16"); }
-
-Head ReadHead(const unsigned char* data, std::size_t size) {
-  Head head;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const Mark& mark : kMarks) {
-    if (!Begins(bytes, mark.bytes)) continue;
-    head.family = mark.family;
-    head.bom = mark.bom;
-    head.bomBytes = mark.bom ? mark.bytes.size() : 0;
-    head.label = mark.label;
-    head.unmarked = mark.unmarked;
-    break;
-  }
-  return head;
-}
-
-// Without a byte order mark UTF-16 is told by its first characters, and
-// another encoding declared would have switched libxml2 to it all the same.
-std::string BomConflict(const Head& head, std::string_view declared) {
-  if (!head.bom && head.family == Family::Utf8) return {};
-  if (head.family == Family::Utf8 && NamesUtf8(declared)) return {};
-  for (const BomNames& entry : kBomNames) {
-    if (entry.family != head.family) continue;
-    for (std::string_view name : entry.names) {
-      if (!name.empty() && SameName(name, declared)) return {};
-    }
-    std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
-    return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
-                   Quoted(declared) + "'");
-  }
-  return {};
-}
-
-// The markup is read ahead of libxml2 in UTF-8, to which nothing here turns
-// these families.
-std::string UnreadFamily(const Head& head) {
-  if (head.family != Family::Other) return {};
-  if (head.unmarked) {
-    return "the document begins in " + std::string(head.label) +
-           " without the byte order mark or XML declaration that UTF-16 must begin with";
-  }
-  return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
-}
-
-std::string EncodingName(const Head& head, const std::string* declared) {
-  if (declared != nullptr) return Quoted(*declared);
-  for (const BomNames& entry : kBomNames) {
-    if (entry.family == head.family) return std::string(entry.label);
-  }
-  return "its encoding";
 }
 
 }  // namespace qo::dom
