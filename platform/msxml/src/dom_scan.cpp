@@ -93,8 +93,9 @@ void MarkupScan::Resolve() {
 }
 
 // Text, quoted values, names and end tags are passed over in bulk. A byte
-// order mark is not read, but counts in the offsets. Bytes whose start was
-// counted already are counted only up to a position asked for.
+// order mark is not read, but counts in the offsets. Bytes counted already
+// are not counted again: a position among them is placed back from their
+// end.
 void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size) {
   data_ = data;
   dataEnd_ = data + size;
