@@ -8,6 +8,10 @@
 
 namespace qo {
 
+// UTF-16's surrogates, by the unit's value.
+constexpr bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // What a lead byte asks of the bytes after it: how many continuation bytes,
 // and the range of the first of them, which is what excludes overlong
 // forms, surrogates and values above U+10FFFF.

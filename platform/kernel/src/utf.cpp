@@ -123,9 +123,6 @@ std::u16string Utf8ToUtf16Lenient(std::string_view text) {
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Writes a scalar value as UTF-8; returns the number of bytes.
 std::size_t PutUtf8(char32_t cp, char* out) {
   if (cp < 0x80) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <qo_bytes.h>
+#include <qo_utf.h>
 
 #include "dom_reason.h"
 
@@ -16,9 +17,6 @@ constexpr char kKeyword[] = "encoding";
 constexpr std::size_t kKeywordLength = sizeof(kKeyword) - 1;
 // No encoding's name comes near this; a longer one is kept cut short.
 constexpr std::size_t kLongestEncodingName = 1024;
-
-bool IsHigh(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -181,15 +179,15 @@ std::size_t Transcoder::Utf16Checked(const unsigned char* data, std::size_t size
   auto unit = [&](unsigned value, std::uint64_t offset) {
     if (haveHigh_) {
       haveHigh_ = false;
-      if (IsLow(value)) return true;
+      if (IsLowSurrogate(value)) return true;
       Fail(DecodeFault::Kind::LoneSurrogate, high_, highAt_);
       return false;
     }
-    if (IsLow(value)) {
+    if (IsLowSurrogate(value)) {
       Fail(DecodeFault::Kind::LoneSurrogate, value, offset);
       return false;
     }
-    if (IsHigh(value)) {
+    if (IsHighSurrogate(value)) {
       haveHigh_ = true;
       high_ = value;
       highAt_ = offset;
