@@ -97,6 +97,26 @@ TEST(ByteKernels, CountsAnswerAsThePortableOnes) {
   });
 }
 
+// The SSE2 counts add up in byte lanes that must be summed before any can
+// pass 255: long runs of nothing but line ends, or of continuation bytes,
+// fill every lane.
+TEST(ByteKernels, CountsHoldOverLongRuns) {
+  for (Byte fill : {Byte{'\n'}, Byte{0x80}}) {
+    for (std::size_t size : {4095u, 4096u, 8191u, 65536u + 37u}) {
+      std::vector<Byte> data(size, fill);
+      const Byte* end = data.data() + size;
+      qo::bytes::Tally fast = sse2::Measure(data.data(), end);
+      qo::bytes::Tally plain = portable::Measure(data.data(), end);
+      EXPECT_EQ(fast.lines, plain.lines) << size;
+      EXPECT_EQ(fast.continuations, plain.continuations) << size;
+      std::size_t fastLines = 0;
+      std::size_t plainLines = 0;
+      EXPECT_EQ(sse2::AsciiRun(data.data(), end, fastLines), portable::AsciiRun(data.data(), end, plainLines));
+      EXPECT_EQ(fastLines, plainLines) << size;
+    }
+  }
+}
+
 // Only the run's units are compared: the SSE2 version may write past it.
 TEST(ByteKernels, WideningAnswersAsThePortableOne) {
   Buffers().ForEach([](const Byte* data, std::size_t size) {
