@@ -4,95 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <qo_bytes.h>
 
 namespace qo {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-#ifndef __SSE2__
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-#endif
 
-#ifdef __SSE2__
-// Widens the 16, 8 or 4 bytes at `in` to as many units at `out`; returns
-// the mask of the bytes that are not ASCII.
-int Widen16(const unsigned char* in, char16_t* out) {
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk);
-}
-
-int Widen8(const unsigned char* in, char16_t* out) {
-  __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk) & 0xFF;
-}
-
-int Widen4(const unsigned char* in, char16_t* out) {
-  std::int32_t bytes;
-  std::memcpy(&bytes, in, sizeof bytes);
-  __m128i chunk = _mm_cvtsi32_si128(bytes);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  return _mm_movemask_epi8(chunk) & 0xF;
-}
-
-// The run ends at the first byte of `high`, counted from `at`.
-std::size_t RunEnd(std::size_t at, int high, std::size_t size) {
-  return high == 0 ? size : at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-}
-
-// Widens the leading run of ASCII bytes; returns its length. Markup is
-// mostly ASCII, so this does most of the DOM's work. Blocks are widened
-// whole, a block with a byte that is not ASCII too, as `out` has room for
-// `size` units and the caller writes those past the run again. The last
-// block ends at the end and overlaps ASCII that was widened already, so
-// that no byte is left to a loop of single bytes.
-std::size_t WidenAscii(const unsigned char* in, std::size_t size, char16_t* out) {
-  if (size >= 16) {
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-      if (int high = Widen16(in + i, out + i); high != 0) return RunEnd(i, high, size);
-    }
-    if (i == size) return size;
-    return RunEnd(size - 16, Widen16(in + size - 16, out + size - 16), size);
-  }
-  if (size >= 8) {
-    if (int high = Widen8(in, out); high != 0) return RunEnd(0, high, size);
-    return RunEnd(size - 8, Widen8(in + size - 8, out + size - 8), size);
-  }
-  if (size >= 4) {
-    if (int high = Widen4(in, out); high != 0) return RunEnd(0, high, size);
-    return RunEnd(size - 4, Widen4(in + size - 4, out + size - 4), size);
-  }
-  std::size_t i = 0;
-  while (i < size && in[i] < 0x80) {
-    out[i] = in[i];
-    ++i;
-  }
-  return i;
-}
-#else
-// Widens the leading run of ASCII bytes eight at a time; returns its length.
-// Markup is mostly ASCII, so this loop does most of the DOM's work.
-std::size_t WidenAscii(const unsigned char* in, std::size_t size, char16_t* out) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, in + i, sizeof chunk);
-    if ((chunk & kHighBits) != 0) break;
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
-  }
-  while (i < size && in[i] < 0x80) {
-    out[i] = in[i];
-    ++i;
-  }
-  return i;
-}
-#endif
+// Markup is mostly ASCII, so the widening of its runs does most of the
+// DOM's work.
+using bytes::WidenAscii;
 
 // Writes a scalar value as one or two code units; returns how many.
 std::size_t PutUtf16(char32_t cp, char16_t* out) {
@@ -114,44 +35,26 @@ struct Decoded {
   bool ok;
 };
 
-// The lead byte decides the number of continuation bytes and the range the
-// first of them must fall in; that range is what excludes overlong forms,
-// surrogates and values above U+10FFFF.
-struct LeadRule {
-  unsigned char first;
-  unsigned char last;
-  unsigned char tail;
-  unsigned char low;
-  unsigned char high;
-};
-
-constexpr LeadRule kLeadRules[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
-LeadRule RuleFor(unsigned char lead) {
-  for (const auto& rule : kLeadRules) {
-    if (lead >= rule.first && lead <= rule.last) return rule;
-  }
-  return {0, 0, 0, 0, 0};
+// The code point of a sequence whose lead byte is followed by `tail`
+// continuation bytes.
+char32_t Assemble(const unsigned char* p, std::size_t tail) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
+  char32_t cp = p[0] & kLeadMask[tail];
+  for (std::size_t i = 1; i <= tail; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  return cp;
 }
 
 Decoded DecodeMultiByte(const unsigned char* p, const unsigned char* end) {
-  LeadRule rule = RuleFor(p[0]);
+  Utf8Lead rule = Utf8LeadOf(p[0]);
   if (rule.tail == 0) return {0, 1, false};
-  static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
-  char32_t cp = p[0] & kLeadMask[rule.tail];
   std::size_t i = 1;
   for (; i <= rule.tail; ++i) {
     if (p + i >= end) return {0, i, false};
     unsigned char low = i == 1 ? rule.low : 0x80;
     unsigned char high = i == 1 ? rule.high : 0xBF;
     if (p[i] < low || p[i] > high) return {0, i, false};
-    cp = (cp << 6) | (p[i] & 0x3F);
   }
-  return {cp, i, true};
+  return {Assemble(p, rule.tail), i, true};
 }
 
 // Shared by the strict and the lenient conversion: `out` has room for
@@ -198,10 +101,7 @@ std::size_t Utf8ToUtf16Unchecked(const char* text, std::size_t size, char16_t* o
       ++in;
       continue;
     }
-    static constexpr unsigned char kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
-    char32_t cp = lead & kLeadMask[tail];
-    for (std::size_t i = 1; i <= tail; ++i) cp = (cp << 6) | (in[i] & 0x3F);
-    written += PutUtf16(cp, out + written);
+    written += PutUtf16(Assemble(in, tail), out + written);
     in += tail + 1;
   }
   return written;
@@ -222,9 +122,6 @@ std::u16string Utf8ToUtf16Lenient(std::string_view text) {
 }
 
 namespace {
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Writes a scalar value as UTF-8; returns the number of bytes.
 std::size_t PutUtf8(char32_t cp, char* out) {

@@ -1,17 +1,15 @@
 #include "dom_builder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include <qo_bytes.h>
 #include <qo_utf.h>
 
+#include "dom_cdata.h"
+#include "dom_cursor.h"
 #include "dom_limits.h"
 
 // The members that run for every node or piece of text are defined inline
@@ -23,10 +21,8 @@ namespace {
 
 using libxml::Code;
 
-// No single text may come near the 32-bit lengths of the tree and of BSTRs.
-constexpr std::size_t kLongestText = std::size_t{1} << 30;
 // The scan refuses a start tag with more, before the builder sees it.
-static_assert(kMostAttributes + kMostDeclarations <= Node::kMostAttributes,
+static_assert(kMostAttributes + kMostDeclarations <= Node::kAttributeCountField,
               "an element's attributes are counted in its node");
 // Bytes of a thrown exception's message kept in a reason.
 constexpr std::size_t kLongestWhat = 200;
@@ -36,88 +32,6 @@ constexpr char16_t kXmlnsUri[] = u"http://www.w3.org/2000/xmlns/";
 constexpr char16_t kEmpty[] = u"";
 constexpr char kDeclarationKey = 0;
 constexpr char kUriKey = 0;
-
-// The four white-space bytes as bits of their values, all below 64.
-constexpr std::uint64_t kWhiteSpaceBits = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
-
-bool IsWhiteSpace(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((kWhiteSpaceBits >> byte) & 1) != 0;
-}
-
-#ifdef __SSE2__
-bool IsWhiteSpace(__m128i chunk) {
-  __m128i blank = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
-      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
-  return _mm_movemask_epi8(blank) == 0xFFFF;
-}
-
-__m128i Load(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
-
-template <class Word>
-Word LoadWord(const char* text) {
-  Word word;
-  std::memcpy(&word, text, sizeof word);
-  return word;
-}
-#endif
-
-// Most of a document's text pieces are the blanks between its tags, which
-// are dropped: they are recognised as they arrive, in blocks of sixteen
-// bytes where SSE2 is there, the last block ending at the end and
-// overlapping the one before; a short piece fills its block with two
-// overlapping words.
-bool IsWhiteSpace(const char* text, std::size_t size) {
-#ifdef __SSE2__
-  if (size >= 16) {
-    for (std::size_t i = 0; i + 16 < size; i += 16) {
-      if (!IsWhiteSpace(Load(text + i))) return false;
-    }
-    return IsWhiteSpace(Load(text + size - 16));
-  }
-  if (size >= 8) {
-    return IsWhiteSpace(_mm_set_epi64x(LoadWord<long long>(text), LoadWord<long long>(text + size - 8)));
-  }
-  if (size >= 4) {
-    int first = LoadWord<int>(text);
-    int last = LoadWord<int>(text + size - 4);
-    return IsWhiteSpace(_mm_set_epi32(first, last, first, last));
-  }
-#endif
-  for (std::size_t i = 0; i < size; ++i) {
-    if (!IsWhiteSpace(text[i])) return false;
-  }
-  return true;
-}
-
-// The line ends between the last '<' before `end` and `end`, found in one
-// pass back from `end`, sixteen bytes at a time where SSE2 is there; -1
-// when there is no '<' from `begin` on.
-long LinesSinceOpen(const char* begin, const char* end) {
-  long lines = 0;
-  const char* p = end;
-#ifdef __SSE2__
-  while (p - begin >= 16) {
-    p -= 16;
-    __m128i chunk = Load(p);
-    auto open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))));
-    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
-    if (open != 0) {
-      // Only the line ends after the last '<' count.
-      ends >>= 31 - __builtin_clz(open);
-      return ends == 0 ? lines : lines + std::popcount(ends);
-    }
-    if (ends != 0) lines += std::popcount(ends);
-  }
-#endif
-  while (p != begin) {
-    --p;
-    if (*p == '<') return lines;
-    if (*p == '\n') ++lines;
-  }
-  return -1;
-}
 
 // xml:space, whose value says whether the blanks of an element are kept.
 bool IsXmlSpace(const Name* name) {
@@ -322,12 +236,12 @@ void Builder::Abort(LONG code, std::string_view reason) {
 }
 
 inline bool Builder::RoomFor(const std::string& buffer, std::size_t size, const char* what) {
-  return buffer.size() + size <= kLongestText || TooLong(what);
+  return buffer.size() + size <= kLongestNodeText || TooLong(what);
 }
 
 bool Builder::TooLong(const char* what) {
   Abort(ParserErrorCode(Code::InternalError),
-        std::string(what) + " is longer than the limit of " + std::to_string(kLongestText) + " bytes");
+        std::string(what) + " is longer than the limit of " + std::to_string(kLongestNodeText) + " bytes");
   return false;
 }
 
@@ -365,8 +279,7 @@ FaultSite Builder::Where() const {
 inline long Builder::StartTagLine() const {
   libxml::Window input = parser_->Here();
   if (input.base == nullptr) return parser_->Line();
-  long lines = LinesSinceOpen(input.base, input.cur);
-  return lines < 0 ? input.line : input.line - lines;
+  return LineOfLastOpen(input.base, input.cur, input.line);
 }
 
 // A DOCTYPE refused wherever it stands: libxml2 reports one outside the
@@ -382,18 +295,13 @@ void Builder::Error(const libxml::Fault& fault) noexcept {
 
 // The end of the input, counted on from where the parser stands.
 void Builder::EndPosition(LONG& line, LONG& column) const {
-  line = Line();
-  column = Column();
-  if (parser_ == nullptr) return;
-  libxml::Window input = parser_->Here();
-  for (const char* p = input.cur; p < input.end; ++p) {
-    if (*p == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
-      ++column;
-    }
+  Position at{Line(), Column()};
+  if (parser_ != nullptr) {
+    libxml::Window input = parser_->Here();
+    at.Pass(input.cur, input.end);
   }
+  line = static_cast<LONG>(at.line);
+  column = static_cast<LONG>(at.column);
 }
 
 void Builder::Unfinished(Content content) {
@@ -609,7 +517,9 @@ void Builder::Characters(const char* text, std::size_t size) noexcept {
 inline void Builder::AddText(const char* text, std::size_t size) {
   CloseCdata();
   if (!RoomFor(text_, size, "a text")) return;
-  if (textBlank_) textBlank_ = IsWhiteSpace(text, size);
+  // Most of a document's text pieces are the blanks between its tags,
+  // which are dropped: they are recognised as they arrive.
+  if (textBlank_) textBlank_ = bytes::AllBlank(text, size);
   text_.append(text, size);
 }
 
@@ -640,29 +550,9 @@ void Builder::AddCdata(const char* text, std::size_t size) {
     cdataAfterCr_ = false;
   }
   if (!RoomFor(cdata_, size, "a CDATA section")) return;
-  AppendLines(text, size);
+  FoldCdataLineEnds(text, size, cdataAfterCr_,
+                    [&](const char* run, std::size_t length) { cdata_.append(run, length); });
   if (sections_.Known() && cdata_.size() >= sections_.Next()) CloseCdata();
-}
-
-// Each CR LF and each lone CR becomes one LF, as in all other text; a CR LF
-// may be split between two pieces.
-void Builder::AppendLines(const char* text, std::size_t size) {
-  const char* end = text + size;
-  if (cdataAfterCr_ && text != end && *text == '\n') ++text;
-  cdataAfterCr_ = false;
-  while (text != end) {
-    const void* found = std::memchr(text, '\r', static_cast<std::size_t>(end - text));
-    const char* cr = found == nullptr ? end : static_cast<const char*>(found);
-    cdata_.append(text, cr);
-    if (cr == end) break;
-    cdata_ += '\n';
-    text = cr + 1;
-    if (text == end) {
-      cdataAfterCr_ = true;
-    } else if (*text == '\n') {
-      ++text;
-    }
-  }
 }
 
 void Builder::NewCdata() {

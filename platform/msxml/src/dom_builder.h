@@ -14,6 +14,7 @@
 #include "dom_parse.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
+#include "dom_utf8_check.h"
 #include "dom_tree.h"
 
 namespace qo::dom {
@@ -184,7 +185,6 @@ class Builder final : public libxml::Events {
   }
   void NewText();
   void AddCdata(const char* text, std::size_t size);
-  void AppendLines(const char* text, std::size_t size);
   void CloseCdata() {
     if (cdataOpen_) NewCdata();
   }

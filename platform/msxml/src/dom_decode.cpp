@@ -1,8 +1,12 @@
 #include "dom_decode.h"
 
+#include <algorithm>
 #include <new>
 
-#include "dom_chars.h"
+#include <qo_bytes.h>
+#include <qo_utf.h>
+
+#include "dom_reason.h"
 
 namespace qo::dom {
 namespace {
@@ -13,9 +17,6 @@ constexpr char kKeyword[] = "encoding";
 constexpr std::size_t kKeywordLength = sizeof(kKeyword) - 1;
 // No encoding's name comes near this; a longer one is kept cut short.
 constexpr std::size_t kLongestEncodingName = 1024;
-
-bool IsHigh(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -47,12 +48,7 @@ void DeclarationReader::Step(unsigned char c) {
   } else {
     Quoted(c);
   }
-  if (c == '\n') {
-    ++line_;
-    column_ = 1;
-  } else {
-    ++column_;
-  }
+  at_.Step(c);
 }
 
 void DeclarationReader::Start(unsigned char c) {
@@ -115,8 +111,7 @@ void DeclarationReader::Quoted(unsigned char c) {
   }
   quote_ = c;
   state_ = State::Name;
-  nameLine_ = line_;
-  nameColumn_ = column_ + 1;
+  nameAt_ = {at_.line, at_.column + 1};
 }
 
 // --- Decoding ---
@@ -184,15 +179,15 @@ std::size_t Transcoder::Utf16Checked(const unsigned char* data, std::size_t size
   auto unit = [&](unsigned value, std::uint64_t offset) {
     if (haveHigh_) {
       haveHigh_ = false;
-      if (IsLow(value)) return true;
+      if (IsLowSurrogate(value)) return true;
       Fail(DecodeFault::Kind::LoneSurrogate, high_, highAt_);
       return false;
     }
-    if (IsLow(value)) {
+    if (IsLowSurrogate(value)) {
       Fail(DecodeFault::Kind::LoneSurrogate, value, offset);
       return false;
     }
-    if (IsHigh(value)) {
+    if (IsHighSurrogate(value)) {
       haveHigh_ = true;
       high_ = value;
       highAt_ = offset;
@@ -217,6 +212,147 @@ std::size_t Transcoder::Utf16Checked(const unsigned char* data, std::size_t size
     byte_ = data[i];
   }
   return size;
+}
+
+// --- The first bytes ---
+
+namespace {
+
+struct Mark {
+  std::string_view bytes;
+  Family family;
+  bool bom;
+  std::string_view label;
+  bool unmarked = false;  // UTF-16 that lacks its byte order mark
+};
+
+// All of a literal's bytes, NULs included.
+template <std::size_t N>
+constexpr std::string_view Bytes(const char (&text)[N]) {
+  return {text, N - 1};
+}
+
+// Byte order marks, then the signatures of "<?" in the encodings that
+// libxml2 tells apart without one, then the first characters of UTF-16
+// that has neither a byte order mark nor a declaration, which XML does not
+// allow, in either byte order alike.
+constexpr Mark kMarks[] = {
+    {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
+    {Bytes("\xFF\xFE\0\0"), Family::Other, true, "UCS-4LE"},
+    {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
+    {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
+    {Bytes("\0\0\xFE\xFF"), Family::Other, true, "UCS-4BE"},
+    {Bytes("\0\0\0<"), Family::Other, false, "UCS-4BE"},
+    {Bytes("<\0\0\0"), Family::Other, false, "UCS-4LE"},
+    {Bytes("\0\0<\0"), Family::Other, false, "UCS-4 (2143)"},
+    {Bytes("\0<\0\0"), Family::Other, false, "UCS-4 (3412)"},
+    {Bytes("<\0?\0"), Family::Utf16LE, false, "UTF-16LE"},
+    {Bytes("\0<\0?"), Family::Utf16BE, false, "UTF-16BE"},
+    {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
+    {Bytes("<\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes(" \0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\t\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\n\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\r\0"), Family::Other, false, "UTF-16LE", true},
+    {Bytes("\0<"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0 "), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\t"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\n"), Family::Other, false, "UTF-16BE", true},
+    {Bytes("\0\r"), Family::Other, false, "UTF-16BE", true},
+};
+
+// The declared names that agree with each byte order mark, compared
+// ignoring case. A UTF-16 document declared as UTF-8 is read by its mark,
+// as libxml2 and the platform's parser both read it; any other name would
+// switch libxml2 to another decoder inside the document.
+struct BomNames {
+  Family family;
+  std::string_view label;
+  std::string_view names[5];
+};
+
+constexpr BomNames kBomNames[] = {
+    {Family::Utf8, "UTF-8", {}},  // any spelling of UTF-8: NamesUtf8
+    {Family::Utf16LE, "UTF-16LE", {"UTF-16", "UTF16", "UTF-16LE", "UTF-8", "UTF8"}},
+    {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+           return upper(x) == upper(y);
+         });
+}
+
+// Every mark is two bytes or more, and nearly every document begins with
+// two bytes that begin none: those are compared before a call of memcmp.
+bool Begins(std::string_view bytes, std::string_view mark) {
+  return bytes.size() >= mark.size() && bytes[0] == mark[0] && bytes[1] == mark[1] &&
+         bytes.substr(0, mark.size()) == mark;
+}
+
+}  // namespace
+
+// UTF-8 under any of the spellings that libxml2 or iconv take for it.
+bool NamesUtf8(std::string_view name) {
+  std::string bare;
+  for (char c : name) {
+    if (c != '-' && c != '_') bare += c;
+  }
+  return SameName(bare, "UTF8");
+}
+
+bool NamesUtf16(std::string_view name) { return SameName(name, "UTF-16") || SameName(name, "UTF16"); }
+
+Head ReadHead(const unsigned char* data, std::size_t size) {
+  Head head;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const Mark& mark : kMarks) {
+    if (!Begins(bytes, mark.bytes)) continue;
+    head.family = mark.family;
+    head.bom = mark.bom;
+    head.bomBytes = mark.bom ? mark.bytes.size() : 0;
+    head.label = mark.label;
+    head.unmarked = mark.unmarked;
+    break;
+  }
+  return head;
+}
+
+// Without a byte order mark UTF-16 is told by its first characters, and
+// another encoding declared would have switched libxml2 to it all the same.
+std::string BomConflict(const Head& head, std::string_view declared) {
+  if (!head.bom && head.family == Family::Utf8) return {};
+  if (head.family == Family::Utf8 && NamesUtf8(declared)) return {};
+  for (const BomNames& entry : kBomNames) {
+    if (entry.family != head.family) continue;
+    for (std::string_view name : entry.names) {
+      if (!name.empty() && SameName(name, declared)) return {};
+    }
+    std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
+    return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
+                   Quoted(declared) + "'");
+  }
+  return {};
+}
+
+// The markup is read ahead of libxml2 in UTF-8, to which nothing here turns
+// these families.
+std::string UnreadFamily(const Head& head) {
+  if (head.family != Family::Other) return {};
+  if (head.unmarked) {
+    return "the document begins in " + std::string(head.label) +
+           " without the byte order mark or XML declaration that UTF-16 must begin with";
+  }
+  return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
+}
+
+std::string EncodingName(const Head& head, const std::string* declared) {
+  if (declared != nullptr) return Quoted(*declared);
+  for (const BomNames& entry : kBomNames) {
+    if (entry.family == head.family) return std::string(entry.label);
+  }
+  return "its encoding";
 }
 
 }  // namespace qo::dom

@@ -1,4 +1,6 @@
 // The one decision on a document's encoding, and the one decoder behind it.
+// The first bytes tell the family (a byte order mark, or the shape of
+// "<?" in UTF-16 or UCS-4).
 // The byte order mark and the whole XML declaration, however long, settle
 // the encoding; a document in any encoding but UTF-8 is turned into UTF-8
 // by libxml2's own handler for it, and the markup scan and libxml2 (told
@@ -9,10 +11,41 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "dom_cursor.h"
 #include "dom_libxml.h"
 
 namespace qo::dom {
+
+// The encoding families that the first bytes of a document can show.
+enum class Family { Utf8, Utf16LE, Utf16BE, Other };
+
+// What the first bytes of a document say: its byte order mark, or the
+// family that its first characters show.
+struct Head {
+  std::size_t bomBytes = 0;
+  bool bom = false;
+  Family family = Family::Utf8;
+  std::string_view label;  // the family's name, as its first bytes show it
+  bool unmarked = false;   // UTF-16 without a byte order mark or declaration
+};
+
+Head ReadHead(const unsigned char* data, std::size_t size);
+// The reason why the byte order mark, or the UTF-16 that the first bytes
+// show, and the encoding that the declaration names disagree, or empty
+// when they do not.
+std::string BomConflict(const Head& head, std::string_view declared);
+// The reason why the family that the first bytes show is not read (UCS-4,
+// EBCDIC, UTF-16 without its mark), or empty when it is.
+std::string UnreadFamily(const Head& head);
+// UTF-8, and UTF-16 named without its byte order, under the names that
+// libxml2 takes for them.
+bool NamesUtf8(std::string_view name);
+bool NamesUtf16(std::string_view name);
+// The name of the encoding that the document is read in: as declared, or
+// as its first bytes show it.
+std::string EncodingName(const Head& head, const std::string* declared);
 
 // Follows the XML declaration character by character, as it comes, to the
 // encoding that it names: the characters read as ASCII bytes (UTF-8, or
@@ -29,10 +62,10 @@ class __attribute__((visibility("hidden"))) DeclarationReader {
   // The name was longer than any encoding's, and is kept cut short.
   bool NameCut() const { return cut_; }
   // Where the name begins, and the character after its closing quote.
-  long NameLine() const { return nameLine_; }
-  long NameColumn() const { return nameColumn_; }
-  long AfterLine() const { return line_; }
-  long AfterColumn() const { return column_; }
+  long NameLine() const { return nameAt_.line; }
+  long NameColumn() const { return nameAt_.column; }
+  long AfterLine() const { return at_.line; }
+  long AfterColumn() const { return at_.column; }
   // The bytes read up to the character after the closing quote.
   std::uint64_t After() const { return read_; }
 
@@ -54,10 +87,8 @@ class __attribute__((visibility("hidden"))) DeclarationReader {
   bool named_ = false;
   bool cut_ = false;
   std::string name_;
-  long nameLine_ = 1;
-  long nameColumn_ = 1;
-  long line_ = 1;
-  long column_ = 1;  // of the next character
+  Position nameAt_;
+  Position at_;  // of the next character
   std::uint64_t read_ = 0;
 };
 

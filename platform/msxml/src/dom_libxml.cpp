@@ -269,10 +269,6 @@ bool Create(Context& context) {
   context.parser = xmlCreatePushParserCtxt(&handler, &context, nullptr, 0, nullptr);
   if (context.parser == nullptr) return false;
   context.freshCharset = context.parser->charset;
-  // The options stay with the context through its resets.
-  // The DOM decodes any other encoding to UTF-8 itself: libxml2 reads
-  // UTF-8 alone and never switches on a declaration.
-  xmlCtxtUseOptions(context.parser, kOptions | XML_PARSE_IGNORE_ENC);
   // libxml2 bounds a dictionary's bytes, which a reset keeps: with its
   // bound, whether a name can be added would depend on the names of the
   // documents that the context read before. A document's names are made of
@@ -281,16 +277,16 @@ bool Create(Context& context) {
   return true;
 }
 
-// Readies a new or reset context for a document. Whatever a host set as
-// libxml2's defaults, no DTD is read or used.
+// Readies a new or reset context for a document, the one place where a
+// context is configured, whichever input it serves. The options set the
+// fields that a host's defaults for libxml2 set on a new context (no DTD
+// is read or validated against, entities are replaced, blanks kept, no
+// recovery); the DOM decodes any other encoding to UTF-8 itself, so
+// libxml2 reads UTF-8 alone and never switches on a declaration. A reset
+// changes the charset, which goes back to what a new context has.
 void Prepare(Context& context) {
-  xmlParserCtxtPtr parser = context.parser;
-  parser->charset = context.freshCharset;
-  parser->validate = 0;
-  parser->loadsubset = 0;
-  parser->replaceEntities = 1;
-  parser->keepBlanks = 1;
-  parser->recovery = 0;
+  xmlCtxtUseOptions(context.parser, kOptions | XML_PARSE_IGNORE_ENC);
+  context.parser->charset = context.freshCharset;
 }
 
 // Freed when the thread ends. A load after that, from a destructor that

@@ -57,9 +57,10 @@ enum class Code : int {
   NsAttributeRedefined = 203,
 };
 
-// libxml2's bounds on single constructs, as it applies them without its
-// "huge" option.
-inline constexpr std::size_t kLongestText = 10000000;
+// libxml2's bounds, as it applies them without its "huge" option: on an
+// attribute value, a comment or an instruction, on a name, and on what it
+// reads whole at once. The DOM's own bounds are in dom_limits.h.
+inline constexpr std::size_t kLongestConstruct = 10000000;
 inline constexpr std::size_t kLongestName = 50000;
 inline constexpr std::size_t kLongestLookup = 10000000;
 

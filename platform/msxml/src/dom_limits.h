@@ -19,6 +19,11 @@ inline constexpr std::size_t kMostDeclarations = 64;
 // Namespace declarations of the open elements and the tag being read.
 inline constexpr std::size_t kMostInScope = 128;
 
+// The text of one node, a CDATA section's included: none may come near the
+// 32-bit lengths of the tree and of BSTRs. libxml2's own, lower bound on a
+// single construct is libxml::kLongestConstruct.
+inline constexpr std::size_t kLongestNodeText = std::size_t{1} << 30;
+
 // Children of one element or of the document: the tree counts them in 32
 // bits.
 inline constexpr std::size_t kMostChildren = 0xFFFFFFFF;

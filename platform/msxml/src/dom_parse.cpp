@@ -10,14 +10,15 @@
 #include <string>
 #include <utility>
 
+#include <qo_bytes.h>
 #include <qo_bytes_in_place.h>
 
 #include "dom_builder.h"
-#include "dom_chars.h"
 #include "dom_decode.h"
 #include "dom_libxml.h"
 #include "dom_reason.h"
 #include "dom_scan.h"
+#include "dom_utf8_check.h"
 
 namespace qo::dom {
 namespace {
@@ -244,7 +245,7 @@ class Session {
 
   // From the end of the name on, the scan counts lines and columns itself.
   void SwitchTo(const char* data, std::size_t size, bool more) {
-    scan_->MoveTo(utf8_->NextLine(), utf8_->NextColumn());
+    scan_->MoveTo(utf8_->Next());
     utf8_.reset();
     PushDecoded(data, size, more);
   }
@@ -304,9 +305,14 @@ class Session {
   std::size_t Checked(const char* data, std::size_t size) {
     std::size_t good = size;
     if (utf8_) {
-      scan_->CountedTo(utf8_->NextLine(), utf8_->NextColumn());
+      Position start = utf8_->Next();
       good = utf8_->Check(Bytes(data), size);
-      if (utf8_->Failed()) failAfterParse_ = true;
+      if (utf8_->Failed()) {
+        failAfterParse_ = true;
+        scan_->MoveTo(start);
+      } else {
+        scan_->Counted(start, utf8_->Next());
+      }
     }
     good = scan_->Scan(Bytes(data), good);
     if (scan_->Failed() || (transcoder_ && transcoder_->Failed())) failAfterParse_ = true;

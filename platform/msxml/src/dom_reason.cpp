@@ -1,15 +1,9 @@
 #include "dom_reason.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "dom_chars.h"
+#include <qo_bytes.h>
 
 namespace qo::dom {
 namespace {
@@ -243,14 +237,6 @@ Kind KindOf(const FaultSite& site, std::string_view rest) {
   return opening == nullptr ? Kind::Nothing : opening->kind;
 }
 
-// Cuts a long name at a character boundary.
-std::string Quoted(std::string_view name) {
-  if (name.size() <= kLongestQuotedName) return std::string(name);
-  std::size_t cut = kLongestQuotedName;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut)) + "...";
-}
-
 bool EndsName(char c) { return IsXmlBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?'; }
 
 // The name of the tag that `rest` begins.
@@ -420,7 +406,7 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
       {"line", std::to_string(site.openLine)},
       {"end", EndTagBefore(site)},
       {"misplaced", misplaced ? Misplaced(site) : std::string()},
-      {"limit", std::to_string(libxml::kLongestText)},
+      {"limit", std::to_string(libxml::kLongestConstruct)},
       {"namelimit", std::to_string(libxml::kLongestName)},
       {"lookup", std::to_string(libxml::kLongestLookup)},
       {"lookahead", lookahead ? Lookahead(site) : std::string()},
@@ -431,6 +417,13 @@ std::string Worded(const Wording& wording, const libxml::Fault& error, const Fau
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kLongestQuotedName) return std::string(name);
+  std::size_t cut = kLongestQuotedName;
+  while (cut > 0 && bytes::IsContinuation(static_cast<unsigned char>(name[cut]))) --cut;
+  return std::string(name.substr(0, cut)) + "...";
+}
 
 std::string LimitReason(Limit limit, std::string_view element) {
   for (const LimitWording& wording : kLimitWordings) {
@@ -501,378 +494,6 @@ bool DoctypeAt(const FaultSite& site) {
   const char* start = MarkupStart(site);
   return start != nullptr &&
          std::string_view(start, static_cast<std::size_t>(site.end - start)).substr(0, 9) == "<!DOCTYPE";
-}
-
-// --- UTF-8 ---
-
-namespace {
-
-// What a lead byte of 0xC2 to 0xF4 asks of the bytes after it.
-struct Lead {
-  int need = 0;  // continuation bytes; none for a byte that leads nothing
-  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-};
-
-constexpr std::array<Lead, 64> MakeLeads() {
-  struct Range {
-    unsigned char first, last;
-    Lead lead;
-  };
-  constexpr Range kRanges[] = {
-      {0xC2, 0xDF, {1, 0x80, 0xBF}}, {0xE0, 0xE0, {2, 0xA0, 0xBF}}, {0xE1, 0xEC, {2, 0x80, 0xBF}},
-      {0xED, 0xED, {2, 0x80, 0x9F}}, {0xEE, 0xEF, {2, 0x80, 0xBF}}, {0xF0, 0xF0, {3, 0x90, 0xBF}},
-      {0xF1, 0xF3, {3, 0x80, 0xBF}}, {0xF4, 0xF4, {3, 0x80, 0x8F}},
-  };
-  std::array<Lead, 64> leads{};
-  for (const Range& range : kRanges) {
-    for (unsigned byte = range.first; byte <= range.last; ++byte) leads[byte - 0xC0] = range.lead;
-  }
-  return leads;
-}
-constexpr std::array<Lead, 64> kLeads = MakeLeads();
-
-// The length of the well-formed sequence that begins at `p` and ends before
-// `end`, or 0.
-std::size_t WellFormed(const unsigned char* p, const unsigned char* end) {
-  if (*p < 0xC0) return 0;
-  const Lead& lead = kLeads[*p - 0xC0];
-  if (lead.need == 0 || end - p <= lead.need || p[1] < lead.low || p[1] > lead.high) return 0;
-  for (int i = 2; i <= lead.need; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  }
-  return static_cast<std::size_t>(lead.need) + 1;
-}
-
-#if defined(__SSE2__)
-unsigned Popcount16(unsigned bits) {
-  bits -= bits >> 1 & 0x5555u;
-  bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
-  bits = (bits + (bits >> 4)) & 0x0F0Fu;
-  return (bits + (bits >> 8)) & 0x1Fu;
-}
-
-__m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-unsigned LineEnds16(const unsigned char* p) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8('\n'))));
-}
-
-// The last '\n' before `to`; there is one from `from` on.
-const unsigned char* LastLineEnd(const unsigned char* from, const unsigned char* to) {
-  for (; to - from >= 16; to -= 16) {
-    unsigned ends = LineEnds16(to - 16);
-    if (ends != 0) return to - 16 + (31 - __builtin_clz(ends));
-  }
-  while (*--to != '\n') {
-  }
-  return to;
-}
-
-// The bytes 10xxxxxx, below -64 as signed bytes.
-std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
-  for (; to - from >= 16; from += 16) {
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(Load16(from), _mm_set1_epi8(-64))));
-    if (marks != 0) count += Popcount16(marks);
-  }
-  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
-  return count;
-}
-
-// Past the ASCII bytes from `p` on, as far as a byte above 0x7F or the last
-// fifteen bytes; their line ends are added to `lines`. Four blocks of
-// sixteen a round are told ASCII at once, and line ends summed in byte lanes
-// (as -1 each) before any of them can pass 255.
-const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
-  const __m128i lineEnd = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  bool high = false;
-  while (!high && end - p >= 64) {
-    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 64, 63);
-    __m128i counts = zero;
-    for (; rounds > 0; --rounds, p += 64) {
-      __m128i a = Load16(p);
-      __m128i b = Load16(p + 16);
-      __m128i c = Load16(p + 32);
-      __m128i d = Load16(p + 48);
-      high = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
-      if (high) break;
-      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(a, lineEnd), _mm_cmpeq_epi8(b, lineEnd)));
-      counts = _mm_add_epi8(counts, _mm_add_epi8(_mm_cmpeq_epi8(c, lineEnd), _mm_cmpeq_epi8(d, lineEnd)));
-    }
-    __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero);
-    lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-  }
-  for (; end - p >= 16; p += 16) {
-    auto highs = static_cast<unsigned>(_mm_movemask_epi8(Load16(p)));
-    unsigned ends = LineEnds16(p);
-    if (highs != 0) {
-      ends &= (highs & (0u - highs)) - 1;
-      if (ends != 0) lines += Popcount16(ends);
-      return p + __builtin_ctz(highs);
-    }
-    if (ends != 0) lines += Popcount16(ends);
-  }
-  return p;
-}
-#else
-const unsigned char* LastLineEnd(const unsigned char*, const unsigned char* to) {
-  while (*--to != '\n') {
-  }
-  return to;
-}
-
-std::size_t Continuations(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
-  for (; from < to; ++from) count += (*from & 0xC0) == 0x80;
-  return count;
-}
-
-// Past whole words of eight ASCII bytes from `p` on; their line ends are
-// added to `lines`, the high bit of each line end's byte summed by a
-// multiplication.
-const unsigned char* AsciiBlocks(const unsigned char* p, const unsigned char* end, std::size_t& lines) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if ((word & kHigh) != 0) break;
-    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a line end becomes 0
-    std::uint64_t ends = ~(((lf & kLow) + kLow) | lf | kLow);
-    lines += static_cast<std::size_t>(((ends >> 7) * 0x0101010101010101ull) >> 56);
-  }
-  return p;
-}
-#endif
-
-// The text at the start of `data` that is ASCII or well-formed sequences,
-// most of a document, counted into `line` and `column`; answers how many
-// bytes. The column is taken from the last line end.
-std::size_t TextRun(const unsigned char* data, std::size_t size, long& line, long& column) {
-  const unsigned char* p = data;
-  const unsigned char* end = data + size;
-  std::size_t lines = 0;
-  std::size_t continuations = 0;
-  while (p < end) {
-    p = AsciiBlocks(p, end, lines);
-    for (; p < end && *p < 0x80; ++p) lines += *p == '\n';
-    if (p == end) break;
-    std::size_t length = WellFormed(p, end);
-    if (length == 0) break;
-    p += length;
-    continuations += length - 1;
-  }
-  auto length = static_cast<std::size_t>(p - data);
-  if (lines == 0) {
-    column += static_cast<long>(length - continuations);
-  } else {
-    line += static_cast<long>(lines);
-    const unsigned char* lineEnd = LastLineEnd(data, p);
-    column = 1 + static_cast<long>(static_cast<std::size_t>(p - lineEnd - 1) - Continuations(lineEnd + 1, p));
-  }
-  return length;
-}
-
-}  // namespace
-
-bool Utf8Check::Begin(unsigned char lead) {
-  start_ = offset_;
-  lead_ = lead;
-  startColumn_ = column_;
-  if (lead < 0xC0) return false;
-  const Lead& l = kLeads[lead - 0xC0];
-  need_ = l.need;
-  low_ = l.low;
-  high_ = l.high;
-  return l.need != 0;
-}
-
-std::size_t Utf8Check::Check(const unsigned char* data, std::size_t size) {
-  if (failed_) return 0;
-  std::uint64_t first = offset_;
-  for (std::size_t i = 0; i < size; ++i, ++offset_) {
-    if (need_ == 0 && offset_ >= bom_) {
-      std::size_t text = TextRun(data + i, size - i, line_, column_);
-      i += text;
-      offset_ += text;
-      if (i == size) break;
-    }
-    unsigned char byte = data[i];
-    if (need_ == 0 && byte < 0x80) {
-      if (byte == '\n') {
-        ++line_;
-        column_ = 1;
-      } else {
-        ++column_;
-      }
-      continue;
-    }
-    bool good = need_ == 0 ? Begin(byte) : byte >= low_ && byte <= high_;
-    if (!good) {
-      Fail();
-      return start_ > first ? static_cast<std::size_t>(start_ - first) : 0;
-    }
-    if (need_ != 0 && start_ != offset_) {
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (--need_ == 0 && offset_ >= bom_) ++column_;
-    }
-  }
-  return size;
-}
-
-bool Utf8Check::End() {
-  if (need_ != 0 && !failed_) Fail();
-  return !failed_;
-}
-
-std::string Utf8Check::Reason() const {
-  char text[96];
-  std::snprintf(text, sizeof text, "the document is not valid UTF-8: bad byte 0x%02X at offset %llu",
-                static_cast<unsigned>(lead_), static_cast<unsigned long long>(start_));
-  return text;
-}
-
-// --- The first bytes ---
-
-namespace {
-
-struct Mark {
-  std::string_view bytes;
-  Family family;
-  bool bom;
-  std::string_view label;
-  bool unmarked = false;  // UTF-16 that lacks its byte order mark
-};
-
-// All of a literal's bytes, NULs included.
-template <std::size_t N>
-constexpr std::string_view Bytes(const char (&text)[N]) {
-  return {text, N - 1};
-}
-
-// Byte order marks, then the signatures of "<?" in the encodings that
-// libxml2 tells apart without one, then the first characters of UTF-16
-// that has neither a byte order mark nor a declaration, which XML does not
-// allow, in either byte order alike.
-constexpr Mark kMarks[] = {
-    {"\xEF\xBB\xBF", Family::Utf8, true, "UTF-8"},
-    {Bytes("\xFF\xFE\0\0"), Family::Other, true, "UCS-4LE"},
-    {"\xFF\xFE", Family::Utf16LE, true, "UTF-16LE"},
-    {"\xFE\xFF", Family::Utf16BE, true, "UTF-16BE"},
-    {Bytes("\0\0\xFE\xFF"), Family::Other, true, "UCS-4BE"},
-    {Bytes("\0\0\0<"), Family::Other, false, "UCS-4BE"},
-    {Bytes("<\0\0\0"), Family::Other, false, "UCS-4LE"},
-    {Bytes("\0\0<\0"), Family::Other, false, "UCS-4 (2143)"},
-    {Bytes("\0<\0\0"), Family::Other, false, "UCS-4 (3412)"},
-    {Bytes("<\0?\0"), Family::Utf16LE, false, "UTF-16LE"},
-    {Bytes("\0<\0?"), Family::Utf16BE, false, "UTF-16BE"},
-    {"\x4C\x6F\xA7\x94", Family::Other, false, "EBCDIC"},
-    {Bytes("<\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes(" \0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\t\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\n\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\r\0"), Family::Other, false, "UTF-16LE", true},
-    {Bytes("\0<"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0 "), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\t"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\n"), Family::Other, false, "UTF-16BE", true},
-    {Bytes("\0\r"), Family::Other, false, "UTF-16BE", true},
-};
-
-// The declared names that agree with each byte order mark, compared
-// ignoring case. A UTF-16 document declared as UTF-8 is read by its mark,
-// as libxml2 and the platform's parser both read it; any other name would
-// switch libxml2 to another decoder inside the document.
-struct BomNames {
-  Family family;
-  std::string_view label;
-  std::string_view names[5];
-};
-
-constexpr BomNames kBomNames[] = {
-    {Family::Utf8, "UTF-8", {}},  // any spelling of UTF-8: NamesUtf8
-    {Family::Utf16LE, "UTF-16LE", {"UTF-16", "UTF16", "UTF-16LE", "UTF-8", "UTF8"}},
-    {Family::Utf16BE, "UTF-16BE", {"UTF-16", "UTF16", "UTF-16BE", "UTF-8", "UTF8"}},
-};
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return upper(x) == upper(y);
-         });
-}
-
-// Every mark is two bytes or more, and nearly every document begins with
-// two bytes that begin none: those are compared before a call of memcmp.
-bool Begins(std::string_view bytes, std::string_view mark) {
-  return bytes.size() >= mark.size() && bytes[0] == mark[0] && bytes[1] == mark[1] &&
-         bytes.substr(0, mark.size()) == mark;
-}
-
-}  // namespace
-
-// UTF-8 under any of the spellings that libxml2 or iconv take for it.
-bool NamesUtf8(std::string_view name) {
-  std::string bare;
-  for (char c : name) {
-    if (c != '-' && c != '_') bare += c;
-  }
-  return SameName(bare, "UTF8");
-}
-
-bool NamesUtf16(std::string_view name) { return SameName(name, "UTF-16") || SameName(name, "UTF16"); }
-
-Head ReadHead(const unsigned char* data, std::size_t size) {
-  Head head;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const Mark& mark : kMarks) {
-    if (!Begins(bytes, mark.bytes)) continue;
-    head.family = mark.family;
-    head.bom = mark.bom;
-    head.bomBytes = mark.bom ? mark.bytes.size() : 0;
-    head.label = mark.label;
-    head.unmarked = mark.unmarked;
-    break;
-  }
-  return head;
-}
-
-// Without a byte order mark UTF-16 is told by its first characters, and
-// another encoding declared would have switched libxml2 to it all the same.
-std::string BomConflict(const Head& head, std::string_view declared) {
-  if (!head.bom && head.family == Family::Utf8) return {};
-  if (head.family == Family::Utf8 && NamesUtf8(declared)) return {};
-  for (const BomNames& entry : kBomNames) {
-    if (entry.family != head.family) continue;
-    for (std::string_view name : entry.names) {
-      if (!name.empty() && SameName(name, declared)) return {};
-    }
-    std::string shown = head.bom ? "the byte order mark says " : "the document begins in ";
-    return OneLine(shown + std::string(entry.label) + ", but the XML declaration names the encoding '" +
-                   Quoted(declared) + "'");
-  }
-  return {};
-}
-
-// The markup is read ahead of libxml2 in UTF-8, to which nothing here turns
-// these families.
-std::string UnreadFamily(const Head& head) {
-  if (head.family != Family::Other) return {};
-  if (head.unmarked) {
-    return "the document begins in " + std::string(head.label) +
-           " without the byte order mark or XML declaration that UTF-16 must begin with";
-  }
-  return "the encoding " + std::string(head.label) + " that the document's first bytes show is not supported";
-}
-
-std::string EncodingName(const Head& head, const std::string* declared) {
-  if (declared != nullptr) return Quoted(*declared);
-  for (const BomNames& entry : kBomNames) {
-    if (entry.family == head.family) return std::string(entry.label);
-  }
-  return "its encoding";
 }
 
 }  // namespace qo::dom

@@ -5,11 +5,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <qo_bytes.h>
 
-#include "dom_chars.h"
+#include "dom_cdata.h"
 
 namespace qo::dom {
 namespace {
@@ -28,197 +26,57 @@ enum : unsigned char { kEndsName = 1, kEndsAttributeName = 2, kBlank = 4, kNoEle
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = kEndsName | kEndsAttributeName | kBlank;
+  for (unsigned c = 0; c < classes.size(); ++c) {
+    if (IsXmlBlank(static_cast<unsigned char>(c))) classes[c] = kEndsName | kEndsAttributeName | kBlank | kNoElement;
+  }
   for (unsigned char c : {'>', '/'}) classes[c] = kEndsName | kEndsAttributeName;
   for (unsigned char c : {'=', '"', '\''}) classes[c] = kEndsAttributeName;
-  for (unsigned char c : {' ', '\t', '\n', '\r', '>', '/', '!', '?', '<'}) classes[c] |= kNoElement;
+  for (unsigned char c : {'>', '/', '!', '?', '<'}) classes[c] |= kNoElement;
   return classes;
 }
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
-
-const unsigned char* Until(const unsigned char* p, const unsigned char* end, unsigned char stops) {
-  while (p < end && (kClasses[*p] & stops) == 0) ++p;
-  return p;
-}
 
 const unsigned char* PastBlanks(const unsigned char* p, const unsigned char* end) {
   while (p < end && (kClasses[*p] & kBlank) != 0) ++p;
   return p;
 }
 
-struct Tally {
-  std::size_t starts = 0;  // bytes that begin a UTF-8 character: all but 10xxxxxx
-  std::size_t lines = 0;   // '\n'
-};
-
-void TallyBytes(const unsigned char* from, const unsigned char* to, Tally& tally) {
-  for (const unsigned char* p = from; p < to; ++p) {
-    tally.starts += (*p & 0xC0) != 0x80;
-    tally.lines += *p == '\n';
-  }
-}
-
-#if defined(__SSE2__)
-// Sixteen bytes at a time, two blocks a round, in byte lanes (as -1 each)
-// that are summed before any of them can pass 255; as signed bytes,
-// 10xxxxxx are those below -64.
-Tally Measure(const unsigned char* from, const unsigned char* to) {
-  Tally tally;
-  const __m128i top = _mm_set1_epi8(-64);
-  const __m128i lineEnd = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  const unsigned char* p = from;
-  std::size_t continuations = 0;
-  while (to - p >= 32) {
-    std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((to - p) / 32, 127);
-    __m128i conts = zero;
-    __m128i lines = zero;
-    for (std::ptrdiff_t i = 0; i < rounds; ++i, p += 32) {
-      __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(first, top));
-      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(first, lineEnd));
-      conts = _mm_add_epi8(conts, _mm_cmplt_epi8(second, top));
-      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(second, lineEnd));
-    }
-    conts = _mm_sub_epi8(zero, conts);
-    lines = _mm_sub_epi8(zero, lines);
-    __m128i c = _mm_sad_epu8(conts, zero);
-    __m128i l = _mm_sad_epu8(lines, zero);
-    continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(c) + _mm_extract_epi16(c, 4));
-    tally.lines += static_cast<std::size_t>(_mm_cvtsi128_si32(l) + _mm_extract_epi16(l, 4));
-  }
-  tally.starts = static_cast<std::size_t>(p - from) - continuations;
-  TallyBytes(p, to, tally);
-  return tally;
-}
-
-// Most texts and values are short, and a call of memchr costs more than
-// they; sixteen bytes are compared at once.
-const unsigned char* Find(const unsigned char* from, const unsigned char* end, unsigned char stop) {
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop));
-  const unsigned char* p = from;
-  for (int i = 0; i < 4 && end - p >= 16; ++i, p += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
-    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
-  }
-  if (end - p >= 16) {
-    const void* found = std::memchr(p, stop, static_cast<std::size_t>(end - p));
-    return found == nullptr ? end : static_cast<const unsigned char*>(found);
-  }
-  while (p < end && *p != stop) ++p;
-  return p;
-}
-
-// Where the line of `to` begins, from `from` on: after the last '\n' before
-// it.
-const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
-  const __m128i lineEnd = _mm_set1_epi8('\n');
-  for (; to - from >= 16; to -= 16) {
-    auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), lineEnd)));
-    if (ends != 0) return to - 16 + (32 - __builtin_clz(ends));
-  }
-  while (to != from && *(to - 1) != '\n') --to;
-  return to;
-}
-
-// The bytes up to '/' and those in `kOthers`: all that may end a name, and
-// a few that are rare in names (control characters, '-', '.', '!' to ','),
-// which the class of each then tells apart.
-template <unsigned char... kOthers>
-unsigned Candidates(__m128i bytes) {
-  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('/')), bytes);
-  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kOthers))))), ...);
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-
-// Inlined where each name is read.
-template <unsigned char... kOthers>
-[[gnu::always_inline]] inline const unsigned char* UntilClass(const unsigned char* p, const unsigned char* end, unsigned char stops) {
-  for (; end - p >= 16; p += 16) {
-    for (unsigned hits = Candidates<kOthers...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); hits != 0;
-         hits &= hits - 1) {
-      const unsigned char* at = p + __builtin_ctz(hits);
-      if ((kClasses[*at] & stops) != 0) return at;
-    }
-  }
-  return Until(p, end, stops);
-}
+using bytes::Find;
 
 const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) {
-  return UntilClass<'>'>(p, end, kEndsName);
+  return bytes::UntilClass<'>'>(p, end, kClasses.data(), kEndsName);
 }
 
 const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
-  return UntilClass<'>', '='>(p, end, kEndsAttributeName);
+  return bytes::UntilClass<'>', '='>(p, end, kClasses.data(), kEndsAttributeName);
 }
-#else
-Tally Measure(const unsigned char* from, const unsigned char* to) {
-  Tally tally;
-  TallyBytes(from, to, tally);
-  return tally;
-}
-
-// Most texts and values are short: a call of memchr costs more than they.
-const unsigned char* Find(const unsigned char* from, const unsigned char* end, unsigned char stop) {
-  constexpr std::ptrdiff_t kShort = 32;
-  const unsigned char* near = end - from > kShort ? from + kShort : end;
-  for (const unsigned char* p = from; p < near; ++p) {
-    if (*p == stop) return p;
-  }
-  if (near == end) return end;
-  const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
-  return found == nullptr ? end : static_cast<const unsigned char*>(found);
-}
-
-const unsigned char* LineBegins(const unsigned char* from, const unsigned char* to) {
-  while (to != from && *(to - 1) != '\n') --to;
-  return to;
-}
-
-const unsigned char* NameEnd(const unsigned char* p, const unsigned char* end) { return Until(p, end, kEndsName); }
-
-const unsigned char* AttributeNameEnd(const unsigned char* p, const unsigned char* end) {
-  return Until(p, end, kEndsAttributeName);
-}
-#endif
 
 }  // namespace
 
 MarkupScan::MarkupScan(std::size_t bomBytes, SectionLengths& sections) : bom_(bomBytes), sections_(sections) {}
 
-void MarkupScan::CountedTo(long line, long column) {
-  MoveTo(line, column);
+void MarkupScan::Counted(Position start, Position end) {
+  MoveTo(start);
   counted_ = true;
-}
-
-void MarkupScan::MoveTo(long line, long column) {
-  if (lineToCome_) {
-    attributeAt_.line = line - linesAfter_;
-    lineToCome_ = false;
-  }
-  line_ = line;
-  chars_ = static_cast<std::uint64_t>(column - 1);
-  lineStart_ = 0;
+  end_ = end;
 }
 
 std::size_t MarkupScan::Scan(const unsigned char* data, std::size_t size) {
-  bool counted = counted_;
-  counted_ = false;
   if (Failed()) return 0;
   pieceStart_ = offset_;
-  ScanBytes(data, size, counted);
+  ScanBytes(data, size);
+  counted_ = false;
   if (!Failed()) return size;
   std::uint64_t cut = attributeAt_.offset;
   return cut > pieceStart_ ? static_cast<std::size_t>(cut - pieceStart_) : 0;
 }
 
-MarkupScan::Position MarkupScan::Here() {
-  if (cur_ == nullptr) return {line_, Column(), offset_};
+MarkupScan::Located MarkupScan::Here() {
+  if (cur_ == nullptr) return {at_, offset_};
+  std::uint64_t offset = dataOffset_ + static_cast<std::uint64_t>(cur_ - data_);
+  if (counted_) return {Between(at_, synced_, cur_, end_, dataEnd_), offset};
   Sync(cur_);
-  return {line_, Column(), dataOffset_ + static_cast<std::uint64_t>(cur_ - data_)};
+  return {at_, offset};
 }
 
 // The start of an attribute is counted only when a limit is passed, or the
@@ -234,25 +92,13 @@ void MarkupScan::Resolve() {
   mark_ = nullptr;
 }
 
-// Leaving bytes whose lines and columns are counted already, without
-// counting them all: the start of the last attribute is placed by the bytes
-// after it and those back to the line end before it.
-void MarkupScan::Settle(const unsigned char* end) {
-  if (mark_ == nullptr) return;
-  const unsigned char* lineEnd = LineBegins(synced_, mark_);
-  long column = 1 + static_cast<long>(Measure(lineEnd, mark_).starts);
-  if (lineEnd == synced_) column += static_cast<long>(chars_ - lineStart_);
-  attributeAt_ = {line_, column, dataOffset_ + static_cast<std::uint64_t>(mark_ - data_)};
-  linesAfter_ = static_cast<long>(Measure(mark_, end).lines);
-  lineToCome_ = true;
-  mark_ = nullptr;
-}
-
 // Text, quoted values, names and end tags are passed over in bulk. A byte
-// order mark is not read, but counts in the offsets. Bytes whose start was
-// counted already are counted only up to a position asked for.
-void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool counted) {
+// order mark is not read, but counts in the offsets. Bytes counted already
+// are not counted again: a position among them is placed back from their
+// end.
+void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size) {
   data_ = data;
+  dataEnd_ = data + size;
   dataOffset_ = offset_;
   const unsigned char* p = data;
   const unsigned char* end = data + size;
@@ -261,11 +107,9 @@ void MarkupScan::ScanBytes(const unsigned char* data, std::size_t size, bool cou
   cur_ = p;
   if (state_ == State::Name) nameFrom_ = p;
   Run(p, end);
-  if (!Failed() && counted) {
-    Settle(end);
-  } else if (!Failed()) {
+  if (!Failed()) {
     Resolve();
-    Sync(end);
+    if (!counted_) Sync(end);
   }
   KeepName(state_ == State::Name ? end : nameTo_);
   cur_ = nullptr;
@@ -440,16 +284,8 @@ const unsigned char* MarkupScan::AttributeNamed(const unsigned char* p, const un
 
 // Counts the characters and lines from where they were counted to `to`.
 void MarkupScan::Sync(const unsigned char* to) {
-  const unsigned char* from = synced_;
+  at_.Pass(synced_, to);
   synced_ = to;
-  Tally tally = Measure(from, to);
-  if (tally.lines != 0) {
-    const unsigned char* last = to - 1;
-    while (*last != '\n') --last;
-    line_ += static_cast<long>(tally.lines);
-    lineStart_ = chars_ + tally.starts - Measure(last + 1, to).starts;
-  }
-  chars_ += tally.starts;
 }
 
 void MarkupScan::Pass(Limit limit) {
@@ -458,8 +294,8 @@ void MarkupScan::Pass(Limit limit) {
   fault_.passed = true;
   fault_.limit = limit;
   fault_.element = name_;
-  fault_.line = attributeAt_.line;
-  fault_.column = attributeAt_.column;
+  fault_.line = attributeAt_.at.line;
+  fault_.column = attributeAt_.at.column;
   fault_.offset = attributeAt_.offset;
 }
 
@@ -570,7 +406,7 @@ void MarkupScan::Keyword(unsigned char c) {
   }
 }
 
-// Every byte of a section is counted, less the LF of a CR LF; the "]]" of
+// A section's bytes are counted with their line ends folded; the "]]" of
 // its end is taken off at the '>'.
 void MarkupScan::InCdata(unsigned char c) {
   Close(c, ']', 2);
@@ -578,8 +414,8 @@ void MarkupScan::InCdata(unsigned char c) {
     sections_.Add(section_ - 2);
     return;
   }
-  if (!(afterCr_ && c == '\n')) ++section_;
-  afterCr_ = c == '\r';
+  auto byte = static_cast<char>(c);
+  FoldCdataLineEnds(&byte, 1, afterCr_, [&](const char*, std::size_t length) { section_ += length; });
 }
 
 void MarkupScan::InName(unsigned char c) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dom_cursor.h"
 #include "dom_limits.h"
 
 namespace qo::dom {
@@ -56,13 +57,12 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   MarkupScan(std::size_t bomBytes, SectionLengths& sections);
   MarkupScan(const MarkupScan&) = delete;
   MarkupScan& operator=(const MarkupScan&) = delete;
-  // The line and column where the next bytes begin, counted already (by
-  // the UTF-8 check): the scan then counts its bytes only as far as a
-  // position is asked for. Holds for the next Scan alone.
-  void CountedTo(long line, long column);
-  // The line and column where the next bytes begin, from which the scan
-  // counts on by itself.
-  void MoveTo(long line, long column);
+  // Where the next bytes begin and end, counted already (by the UTF-8
+  // check): the scan then counts none of them on, and places what it
+  // must back from their end. Holds for the next Scan alone.
+  void Counted(Position start, Position end);
+  // Where the next bytes begin, from which the scan counts on by itself.
+  void MoveTo(Position at) { at_ = at; }
   // Scans the next `size` bytes. Answers how many of them may go to
   // libxml2: all while nothing is wrong, else those before the attribute
   // that passes a limit.
@@ -70,8 +70,8 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   bool Failed() const { return fault_.passed; }
   const ScanFault& Fault() const { return fault_; }
   // Where the next byte stands, when the scan counted the bytes itself.
-  long Line() const { return line_; }
-  long Column() const { return static_cast<long>(chars_ - lineStart_ + 1); }
+  long Line() const { return at_.line; }
+  long Column() const { return at_.column; }
 
  private:
   enum class State : unsigned char {
@@ -94,9 +94,8 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   };
   // What an attribute's name, as far as it has come, says of it.
   enum class Kind : unsigned char { Xmlns, Declaration, Attribute };
-  struct Position {
-    long line = 1;
-    long column = 1;
+  struct Located {
+    Position at;
     std::uint64_t offset = 0;
   };
   struct Scope {
@@ -104,7 +103,7 @@ class __attribute__((visibility("hidden"))) MarkupScan {
     std::size_t declarations;
   };
 
-  void ScanBytes(const unsigned char* data, std::size_t size, bool counted);
+  void ScanBytes(const unsigned char* data, std::size_t size);
   void Run(const unsigned char* p, const unsigned char* end);
   const unsigned char* Stepped(const unsigned char* p);
   const unsigned char* InText(const unsigned char* p, const unsigned char* end);
@@ -116,10 +115,9 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   const unsigned char* Attribute(const unsigned char* p, const unsigned char* end);
   const unsigned char* AttributeNamed(const unsigned char* p, const unsigned char* end);
   void Sync(const unsigned char* to);
-  Position Here();
+  Located Here();
   void Mark();
   void Resolve();
-  void Settle(const unsigned char* end);
 
   // The markup, one byte at a time.
   void Step(unsigned char c);
@@ -139,15 +137,14 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   std::size_t bom_;
   std::uint64_t pieceStart_ = 0;  // of the current piece
   std::uint64_t offset_ = 0;      // of the next byte
-  // The characters before `synced_`, and where the line of the next one
-  // begins.
-  std::uint64_t chars_ = 0;
-  std::uint64_t lineStart_ = 0;
-  long line_ = 1;
-  bool counted_ = false;  // CountedTo was told where the bytes begin
+  Position at_;  // of the byte at `synced_`
+  // Counted was told where the bytes end.
+  bool counted_ = false;
+  Position end_;
   // The buffer, where its first byte stands, and the byte being read;
   // characters are counted only up to where a position is asked for.
   const unsigned char* data_ = nullptr;
+  const unsigned char* dataEnd_ = nullptr;
   const unsigned char* synced_ = nullptr;
   const unsigned char* cur_ = nullptr;
   std::uint64_t dataOffset_ = 0;
@@ -170,11 +167,7 @@ class __attribute__((visibility("hidden"))) MarkupScan {
   const unsigned char* nameTo_ = nullptr;
   std::size_t attributes_ = 0;
   std::size_t declarations_ = 0;
-  Position attributeAt_;
-  // Bytes counted already: the line ends after the attribute's start in the
-  // bytes it stood among, until the line where they end is known.
-  bool lineToCome_ = false;
-  long linesAfter_ = 0;
+  Located attributeAt_;
   const unsigned char* mark_ = nullptr;  // where attributeAt_ is, while not yet counted
   std::size_t depth_ = 0;
   std::size_t inScope_ = 0;

@@ -191,7 +191,7 @@ struct Name {
 // bits: a longer array has its length in front of it (LengthBefore).
 struct Node {
   static constexpr std::uint16_t kLongLength = 0xFFFF;
-  static constexpr std::uint16_t kMostAttributes = 0xFFF;
+  static constexpr std::uint16_t kAttributeCountField = 0xFFF;
   // A child's index is below its parent's count of children, which is kept
   // in 32 bits (LengthBefore).
   static constexpr std::uint64_t kMostIndex = kMostCounted - 1;
@@ -209,8 +209,8 @@ struct Node {
 
   // Each false, storing nothing, for a value past what its field holds.
   [[nodiscard]] bool SetAttributeCount(std::size_t count) {
-    if (count > kMostAttributes) return false;
-    attributeCount = static_cast<std::uint16_t>(count) & kMostAttributes;
+    if (count > kAttributeCountField) return false;
+    attributeCount = static_cast<std::uint16_t>(count) & kAttributeCountField;
     return true;
   }
   [[nodiscard]] bool SetIndex(std::size_t position) {

@@ -1,5 +1,5 @@
 // The stand-in's internal UTF-8 <-> UTF-16 conversion.
-#include "../../../platform/internal/qo_utf.h"
+#include <qo_utf.h>
 
 #include <gtest/gtest.h>
 

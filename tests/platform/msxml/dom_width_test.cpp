@@ -22,7 +22,7 @@ struct Width {
 };
 
 const Width kWidths[] = {
-    {"Node::attributeCount", Node::kMostAttributes,
+    {"Node::attributeCount", Node::kAttributeCountField,
      [](Node& node, Name&, std::uint64_t value) { return node.SetAttributeCount(value); },
      [](const Node& node, const Name&) -> std::uint64_t { return node.attributeCount; }},
     {"Node::index", Node::kMostIndex, [](Node& node, Name&, std::uint64_t value) { return node.SetIndex(value); },
