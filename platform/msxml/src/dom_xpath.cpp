@@ -178,17 +178,6 @@ inline bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
   return MatchesAndRemember(step, name, tree);
 }
 
-// The first child element that one step selects: what nearly every query
-// is, without the frame of the recursion below.
-Node* SelectChild(const Node& context, const Step& step, std::uint64_t tree) {
-  const std::uint32_t count = context.ChildCount();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Node* child = context.Child(i);
-    if (child->type == NODE_ELEMENT && Matches(step, *child->name, tree)) return child;
-  }
-  return nullptr;
-}
-
 // Depth first over the matching children is document order, since every
 // step goes exactly one level down.
 Node* Select(const Node& context, const Path& path, std::size_t at, std::uint64_t tree) {
@@ -281,7 +270,6 @@ bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, P
 
 Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree) {
   if (path.empty()) return nullptr;
-  if (path.size() == 1) return SelectChild(context, path[0], tree);
   return Select(context, path, 0, tree);
 }
 
