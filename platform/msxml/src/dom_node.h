@@ -52,8 +52,9 @@ class TreeObject {
     return S_OK;
   }
   // Make for an object of a tree that there is. The object nearly always
-  // takes the memory of one released before it; that way makes no call but
-  // the tree's first hold, which comes last, so that it saves no registers.
+  // takes the memory of one released before it; new memory is taken out of
+  // line (MakeInNew): inline, it makes every object dearer, by 1.1% of the
+  // own instructions of a call on a 1 MB document (scripts/measure-instructions).
   template <class Interface, class... Args>
   static HRESULT MakeIn(Tree& tree, Interface** out, Args... args) {
     static_assert(sizeof(Derived) <= Tree::kObjectBytes);
