@@ -84,8 +84,9 @@ class BlockCache {
   }
 
   // Keeps a block that was allocated for `bytes`, or frees it with
-  // Pool::Release, every way but keeping ending in a jump, so that the
-  // common path saves no registers.
+  // Pool::Release. The thread's first block goes out of line (GiveFirst):
+  // inline, it makes every block given dearer, by 1.5% of the own
+  // instructions of a call on a 1 MB document (scripts/measure-instructions).
   static void Give(void* block, std::size_t bytes) {
     if constexpr (!kReuseFreedMemory) return Pool::Release(block);
     std::size_t sizeClass = ClassOf(bytes);

@@ -402,8 +402,7 @@ void Builder::Doctype() noexcept {
   Deliver([&] { Abort(ParserErrorCode(Code::UserStop), kDoctypeReason); });
 }
 
-// Out of line, so that the checks cost the builder's loop no more than a
-// comparison each.
+// Out of line: it runs only when a document is refused.
 void Builder::TooMany(Limit limit, const Name* name) {
   throw TooLarge(LimitReason(limit, name == nullptr ? "#document" : Utf8Of(name)));
 }

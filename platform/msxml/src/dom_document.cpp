@@ -119,10 +119,7 @@ HRESULT DomDocument::Select(std::u16string_view query, const NodeView& context, 
     }
     if (path == nullptr) return PostError(errors, IID_IXMLDOMNode, E_FAIL, reason);
   }
-  // Only the current tree has a serial: the document holds it, so it lives
-  // as long as the serial is the current one.
-  std::uint64_t serial = context.tree != nullptr && context.tree == tree_.get() ? treeSerial_ : 0;
-  *found = SelectFirst(*context.node, *path, serial);
+  *found = SelectFirst(*context.node, *path, context.tree == tree_.get());
   return *found == nullptr ? S_FALSE : S_OK;
 }
 
@@ -166,7 +163,8 @@ HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL preserve) {
 HRESULT DomDocument::Adopt(ParseOutcome outcome, VARIANT_BOOL* loaded) {
   // Objects still pointing into the old tree keep it alive themselves.
   tree_ = std::move(outcome.tree);
-  ++treeSerial_;
+  // The compiled paths remember names of the tree before (Step::matched).
+  ForgetPaths();
   if (tree_) tree_->SetOwner(this);
   parseError_ = std::move(outcome.error);
   if (outcome.outOfMemory) return E_OUTOFMEMORY;

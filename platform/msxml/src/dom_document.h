@@ -83,9 +83,6 @@ class QO_DOM_INTERNAL DomDocument final : public ComObject<DomDocument>,
   NamespaceBindings bindings_;
   std::map<std::u16string, Path, std::less<>> paths_;
   const std::pair<const std::u16string, Path>* lastPath_ = nullptr;
-  // Counts the trees adopted: the serial of the current one for SelectFirst,
-  // as no two trees of the document ever share it.
-  std::uint64_t treeSerial_ = 0;
 };
 
 }  // namespace qo::dom

@@ -167,14 +167,6 @@ HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out) {
   return DomAttribute::MakeIn(tree, out, attribute);
 }
 
-Node* FindAnyAttribute(Node& element, std::u16string_view name) {
-  Node* attributes = element.Attributes();
-  for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
-    if (SameText(attributes[i].name->Qualified(), name)) return &attributes[i];
-  }
-  return nullptr;
-}
-
 HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out) {
   return DomElement::Make(view.tree, out, view.node);
 }

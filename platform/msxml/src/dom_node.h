@@ -52,8 +52,9 @@ class TreeObject {
     return S_OK;
   }
   // Make for an object of a tree that there is. The object nearly always
-  // takes the memory of one released before it; that way makes no call but
-  // the tree's first hold, which comes last, so that it saves no registers.
+  // takes the memory of one released before it; new memory is taken out of
+  // line (MakeInNew): inline, it makes every object dearer, by 1.1% of the
+  // own instructions of a call on a 1 MB document (scripts/measure-instructions).
   template <class Interface, class... Args>
   static HRESULT MakeIn(Tree& tree, Interface** out, Args... args) {
     static_assert(sizeof(Derived) <= Tree::kObjectBytes);
@@ -126,25 +127,13 @@ QO_DOM_INTERNAL HRESULT NewChildList(Tree* tree, Node* parent, IXMLDOMNodeList**
 QO_DOM_INTERNAL HRESULT NewAttributeMap(Tree& tree, Node* element, IXMLDOMNamedNodeMap** out);
 QO_DOM_INTERNAL HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
 
-// FindAttribute for any name: the way of the names that it does not take
-// inline.
-QO_DOM_INTERNAL Node* FindAnyAttribute(Node& element, std::u16string_view name);
-
-// The attribute of an element with this qualified name, exactly as written.
-// Inline: each attribute map's lookup is one loop over a few attributes,
-// whose names of 4 to 16 units, as nearly all are, compare without a call.
+// The attribute of an element with this qualified name, exactly as written;
+// null for a node that is not an element.
 inline Node* FindAttribute(Node& element, std::u16string_view name) {
   if (element.type != NODE_ELEMENT) return nullptr;
-  std::size_t bytes = name.size() * sizeof(char16_t);
-  if (bytes < 8 || bytes > 32) return FindAnyAttribute(element, name);
-  const auto* wanted = reinterpret_cast<const unsigned char*>(name.data());
   Node* attributes = element.Attributes();
   for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
-    const Name& candidate = *attributes[i].name;
-    if (candidate.qualifiedLength != name.size()) continue;
-    if (SameShortBytes(reinterpret_cast<const unsigned char*>(candidate.qualified), wanted, bytes)) {
-      return &attributes[i];
-    }
+    if (SameText(attributes[i].name->Qualified(), name)) return &attributes[i];
   }
   return nullptr;
 }

@@ -125,32 +125,11 @@ class Arena {
   std::size_t nextBlockSize_ = 0;
 };
 
-// Eight bytes at `at`, copied: the texts have no such objects.
-inline std::uint64_t WordAt(const unsigned char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Whether `bytes` bytes, from 8 to 32, are equal at `a` and `b`: two to
-// four words that overlap to cover them, without a call or a loop, as the
-// names and queries of a document are nearly all this short.
-inline bool SameShortBytes(const unsigned char* a, const unsigned char* b, std::size_t bytes) {
-  std::uint64_t differ = (WordAt(a) ^ WordAt(b)) | (WordAt(a + bytes - 8) ^ WordAt(b + bytes - 8));
-  if (bytes > 16) differ |= (WordAt(a + 8) ^ WordAt(b + 8)) | (WordAt(a + bytes - 16) ^ WordAt(b + bytes - 16));
-  return differ == 0;
-}
-
-// Equality by whole words or one memcmp: char_traits<char16_t> compares a
-// unit at a time. An empty view may have no data, which memcmp must not be
-// given.
+// Equality by one memcmp: char_traits<char16_t> compares a unit at a time.
+// An empty view may have no data, which memcmp must not be given.
 inline bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
-  std::size_t bytes = a.size() * sizeof(char16_t);
-  const auto* x = reinterpret_cast<const unsigned char*>(a.data());
-  const auto* y = reinterpret_cast<const unsigned char*>(b.data());
-  if (bytes >= 8 && bytes <= 32) return SameShortBytes(x, y, bytes);
-  return bytes == 0 || std::memcmp(x, y, bytes) == 0;
+  return a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 // A qualified name, interned once per tree as UTF-16.

@@ -165,40 +165,25 @@ bool MatchesText(const Step& step, const Name& name) {
   return false;
 }
 
-__attribute__((noinline)) bool MatchesAndRemember(const Step& step, const Name& name,
-                                                  std::uint64_t tree) {
+// A name of another tree than the current one is never the remembered one,
+// as both trees are alive.
+bool Matches(const Step& step, const Name& name, bool current) {
+  if (&name == step.matched) return true;
   if (!MatchesText(step, name)) return false;
-  step.matched = &name;
-  step.matchedIn = tree;
+  if (current) step.matched = &name;
   return true;
-}
-
-inline bool Matches(const Step& step, const Name& name, std::uint64_t tree) {
-  if (&name == step.matched && tree == step.matchedIn && tree != 0) return true;
-  return MatchesAndRemember(step, name, tree);
-}
-
-// The first child element that one step selects: what nearly every query
-// is, without the frame of the recursion below.
-Node* SelectChild(const Node& context, const Step& step, std::uint64_t tree) {
-  const std::uint32_t count = context.ChildCount();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Node* child = context.Child(i);
-    if (child->type == NODE_ELEMENT && Matches(step, *child->name, tree)) return child;
-  }
-  return nullptr;
 }
 
 // Depth first over the matching children is document order, since every
 // step goes exactly one level down.
-Node* Select(const Node& context, const Path& path, std::size_t at, std::uint64_t tree) {
+Node* Select(const Node& context, const Path& path, std::size_t at, bool current) {
   const Step& step = path[at];
   const std::uint32_t count = context.ChildCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     Node* child = context.Child(i);
-    if (child->type != NODE_ELEMENT || !Matches(step, *child->name, tree)) continue;
+    if (child->type != NODE_ELEMENT || !Matches(step, *child->name, current)) continue;
     if (at + 1 == path.size()) return child;
-    if (Node* found = Select(*child, path, at + 1, tree)) return found;
+    if (Node* found = Select(*child, path, at + 1, current)) return found;
   }
   return nullptr;
 }
@@ -279,10 +264,9 @@ bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, P
   }
 }
 
-Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree) {
+Node* SelectFirst(const Node& context, const Path& path, bool current) {
   if (path.empty()) return nullptr;
-  if (path.size() == 1) return SelectChild(context, path[0], tree);
-  return Select(context, path, 0, tree);
+  return Select(context, path, 0, current);
 }
 
 }  // namespace qo::dom

@@ -35,11 +35,12 @@ struct Step {
   bool inNamespace = false;  // kName: false matches only names in no namespace
   std::u16string uri;
   std::u16string local;
-  // A name that the test last matched in the tree of serial `matchedIn`
-  // (see SelectFirst): a tree interns its names, so another element of that
-  // name matches by pointer, without comparing the texts again.
+  // The name that the test last matched in the document's current tree,
+  // which interns its names: another element of that name then matches by
+  // pointer, without comparing the texts again, which on a 1 MB document
+  // costs 1.4% more own instructions a call (scripts/measure-instructions).
+  // The document forgets it with its compiled paths when it adopts a tree.
   mutable const Name* matched = nullptr;
-  mutable std::uint64_t matchedIn = 0;
 };
 using Path = std::vector<Step>;
 
@@ -48,10 +49,8 @@ QO_DOM_INTERNAL bool CompilePath(std::u16string_view query, const NamespaceBindi
                                  Path& path, std::u16string& reason);
 
 // The first element in document order that the path selects from `context`.
-// `tree` is a serial that no other tree ever gets, of a tree alive for the
-// whole call and as long as the serial may be given again, or 0: a name
-// pointer remembered with it can then never be one of a freed tree whose
-// memory was reused.
-QO_DOM_INTERNAL Node* SelectFirst(const Node& context, const Path& path, std::uint64_t tree);
+// `current`: the context is in the document's current tree, the only one
+// whose names the steps may remember (Step::matched).
+QO_DOM_INTERNAL Node* SelectFirst(const Node& context, const Path& path, bool current);
 
 }  // namespace qo::dom

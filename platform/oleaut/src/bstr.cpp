@@ -39,8 +39,7 @@ Header* NewBlock(std::size_t textBytes) {
 
 void Free(Header* block) { qo::StringBlocks::Give(block, BlockBytes(block->bytes)); }
 
-// The text after its header, filled; the copy goes last, so that the
-// common path ends in a jump to it.
+// The text after its header, filled.
 BSTR Fill(Header* block, const OLECHAR* text, UINT length) {
   std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
   block->bytes = static_cast<Prefix>(bytes);
@@ -50,8 +49,9 @@ BSTR Fill(Header* block, const OLECHAR* text, UINT length) {
   return static_cast<BSTR>(std::memcpy(result, text, bytes));
 }
 
-// Live counting is on only while a test counts; out of line, so that the
-// common paths save no registers for the call.
+// Live counting is on only while a test counts. Out of line: inline, the
+// call in it makes every allocation dearer, by 2.6% of the own instructions
+// of a call on a 1 MB document (scripts/measure-instructions).
 __attribute__((noinline, cold)) BSTR FillCounted(Header* block, const OLECHAR* text, UINT length) {
   block->counted = 1;
   QoCountBstr(1);
@@ -59,14 +59,13 @@ __attribute__((noinline, cold)) BSTR FillCounted(Header* block, const OLECHAR* t
 }
 
 BSTR FillNew(Header* block, const OLECHAR* text, UINT length) {
-  if (__builtin_expect(QoLiveCounting(), 0)) return FillCounted(block, text, length);
+  if (QoLiveCounting()) return FillCounted(block, text, length);
   block->counted = 0;
   return Fill(block, text, length);
 }
 
-// Every allocation that SysAllocStringLen cannot serve from a kept block
-// while no failpoint is armed, in the order of the checks that it skipped.
-__attribute__((noinline)) BSTR AllocateSlow(const OLECHAR* text, UINT length) {
+// Every allocation, in the order of its checks.
+__attribute__((noinline)) BSTR Allocate(const OLECHAR* text, UINT length) {
   if (QoFailPoint(QoFailOp::BstrAlloc).hr != S_OK) return nullptr;
   if (length > kMaxLength) return nullptr;
   Header* block = NewBlock(std::size_t{length} * sizeof(OLECHAR));
@@ -82,15 +81,16 @@ __attribute__((noinline, cold)) void FreeCounted(Header* block) {
 }  // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  // QoFailPoint answers S_OK without a look at the operation while no
-  // thread has one armed.
-  bool unarmed = __builtin_expect(qoFailArmedThreads.load(std::memory_order_relaxed) == 0, 1);
-  if (unarmed && length <= kMaxLength) {
+  // A kept block is taken here while no failpoint is armed (QoFailPoint
+  // then answers S_OK): taking every string through Allocate instead costs
+  // 2.1% more own instructions a call on a 1 MB document
+  // (scripts/measure-instructions).
+  if (qoFailArmedThreads.load(std::memory_order_relaxed) == 0 && length <= kMaxLength) {
     if (void* kept = qo::StringBlocks::Take(BlockBytes(std::size_t{length} * sizeof(OLECHAR)))) {
       return FillNew(static_cast<Header*>(kept), text, length);
     }
   }
-  return AllocateSlow(text, length);
+  return Allocate(text, length);
 }
 
 BSTR SysAllocString(const OLECHAR* text) {

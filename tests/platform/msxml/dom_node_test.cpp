@@ -375,8 +375,7 @@ TEST_F(NodeKinds, AttributesAreFoundByTheirNameAsWritten) {
 }
 
 // Names of one length that differ in a single unit, at the start, inside or
-// at the end, for the lengths that are compared a word at a time and for
-// some on either side of them.
+// at the end, for short and longer lengths.
 TEST_F(NodeKinds, AttributeNamesThatDifferInOneUnitAreTold) {
   for (std::size_t length : {2, 4, 5, 8, 9, 12, 16, 17}) {
     SCOPED_TRACE(length);
