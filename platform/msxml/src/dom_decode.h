@@ -50,7 +50,7 @@ std::string EncodingName(const Head& head, const std::string* declared);
 // Follows the XML declaration character by character, as it comes, to the
 // encoding that it names: the characters read as ASCII bytes (UTF-8, or
 // what a UTF-16 document decodes to), nothing of them kept but the name.
-class __attribute__((visibility("hidden"))) DeclarationReader {
+class DeclarationReader {
  public:
   // Reads the next bytes; answers how many it took before it was decided,
   // the closing quote of the name included: `size` while it reads on.
@@ -103,7 +103,7 @@ struct DecodeFault {
 // A document's bytes in its encoding, to UTF-8 through libxml2's handler.
 // UTF-16 is checked unit by unit on the way in, as libxml2's handler lets
 // lone surrogates through: only well-formed units reach it.
-class __attribute__((visibility("hidden"))) Transcoder {
+class Transcoder {
  public:
   // Null when libxml2 has no handler for `encoding`. `at` is the offset in
   // the stream of the first byte to come. Throws std::bad_alloc.

@@ -15,7 +15,7 @@
 
 namespace qo::dom {
 
-class QO_DOM_INTERNAL DomDocument final : public ComObject<DomDocument>,
+class DomDocument final : public ComObject<DomDocument>,
                           public NodeMethods<IXMLDOMDocument2, DomDocument> {
  public:
   static constexpr InterfaceEntry<DomDocument> kInterfaces[] = {

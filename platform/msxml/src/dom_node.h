@@ -116,16 +116,16 @@ class TreeObject {
 
 // Object factories. Each writes *out in every case; the object holds the
 // tree, and through it the document.
-QO_DOM_INTERNAL HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
+HRESULT WrapNode(const NodeView& view, IXMLDOMNode** out);
 // WrapNode for a node of `tree` other than the document node, as every
 // child and attribute is: the tree and the node are all that it needs.
-QO_DOM_INTERNAL HRESULT WrapInTree(Tree& tree, Node* node, IXMLDOMNode** out);
-QO_DOM_INTERNAL HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out);
-QO_DOM_INTERNAL HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
-QO_DOM_INTERNAL HRESULT NewChildList(Tree* tree, Node* parent, IXMLDOMNodeList** out);
+HRESULT WrapInTree(Tree& tree, Node* node, IXMLDOMNode** out);
+HRESULT WrapAttribute(Tree& tree, Node* attribute, IXMLDOMNode** out);
+HRESULT WrapElement(const NodeView& view, IXMLDOMElement** out);
+HRESULT NewChildList(Tree* tree, Node* parent, IXMLDOMNodeList** out);
 // Every element is in a tree.
-QO_DOM_INTERNAL HRESULT NewAttributeMap(Tree& tree, Node* element, IXMLDOMNamedNodeMap** out);
-QO_DOM_INTERNAL HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
+HRESULT NewAttributeMap(Tree& tree, Node* element, IXMLDOMNamedNodeMap** out);
+HRESULT NewParseError(const ParseError& error, IXMLDOMParseError** out);
 
 // The attribute of an element with this qualified name, exactly as written;
 // null for a node that is not an element.
@@ -138,7 +138,7 @@ inline Node* FindAttribute(Node& element, std::u16string_view name) {
   return nullptr;
 }
 
-namespace node_ops QO_DOM_INTERNAL {
+namespace node_ops {
 HRESULT NodeName(const NodeView& view, ErrorSupport& errors, BSTR* name);
 HRESULT NodeValue(const NodeView& view, ErrorSupport& errors, VARIANT* value);
 HRESULT NodeType(const NodeView& view, ErrorSupport& errors, DOMNodeType* type);
@@ -152,7 +152,8 @@ HRESULT Attributes(const NodeView& view, ErrorSupport& errors, IXMLDOMNamedNodeM
 HRESULT HasChildNodes(const NodeView& view, ErrorSupport& errors, VARIANT_BOOL* hasChild);
 HRESULT OwnerDocument(const NodeView& view, ErrorSupport& errors, IXMLDOMDocument** document);
 HRESULT Text(const NodeView& view, ErrorSupport& errors, BSTR* text);
-HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query, IXMLDOMNode** result);
+HRESULT SelectSingleNode(const NodeView& view, ErrorSupport& errors, BSTR query,
+                         IXMLDOMNode** result);
 HRESULT NamespaceUri(const NodeView& view, ErrorSupport& errors, BSTR* uri);
 HRESULT Prefix(const NodeView& view, ErrorSupport& errors, BSTR* prefix);
 HRESULT BaseName(const NodeView& view, ErrorSupport& errors, BSTR* name);
@@ -179,17 +180,27 @@ HRESULT QueryNode(Object* object, REFIID riid, void** out) {
 template <class Interface, class Derived>
 class NodeMethods : public DispatchStubs<Interface>, public ISupportErrorInfo {
  public:
-  HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override { return Do(&node_ops::NodeName, name); }
-  HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override { return Do(&node_ops::NodeValue, value); }
-  HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override { return Do(&node_ops::NodeType, type); }
+  HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override {
+    return Do(&node_ops::NodeName, name);
+  }
+  HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override {
+    return Do(&node_ops::NodeValue, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override {
+    return Do(&node_ops::NodeType, type);
+  }
   HRESULT STDMETHODCALLTYPE get_parentNode(IXMLDOMNode** parent) override {
     return Do(&node_ops::ParentNode, parent);
   }
   HRESULT STDMETHODCALLTYPE get_childNodes(IXMLDOMNodeList** children) override {
     return Do(&node_ops::ChildNodes, children);
   }
-  HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) override { return Do(&node_ops::FirstChild, child); }
-  HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode** child) override { return Do(&node_ops::LastChild, child); }
+  HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) override {
+    return Do(&node_ops::FirstChild, child);
+  }
+  HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode** child) override {
+    return Do(&node_ops::LastChild, child);
+  }
   HRESULT STDMETHODCALLTYPE get_previousSibling(IXMLDOMNode** sibling) override {
     return Do(&node_ops::PreviousSibling, sibling);
   }
@@ -209,9 +220,15 @@ class NodeMethods : public DispatchStubs<Interface>, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR query, IXMLDOMNode** result) override {
     return node_ops::SelectSingleNode(Self(), errors_, query, result);
   }
-  HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) override { return Do(&node_ops::NamespaceUri, uri); }
-  HRESULT STDMETHODCALLTYPE get_prefix(BSTR* prefix) override { return Do(&node_ops::Prefix, prefix); }
-  HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override { return Do(&node_ops::BaseName, name); }
+  HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) override {
+    return Do(&node_ops::NamespaceUri, uri);
+  }
+  HRESULT STDMETHODCALLTYPE get_prefix(BSTR* prefix) override {
+    return Do(&node_ops::Prefix, prefix);
+  }
+  HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override {
+    return Do(&node_ops::BaseName, name);
+  }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
     return errors_.Supports(riid);
   }

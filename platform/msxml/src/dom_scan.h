@@ -50,7 +50,7 @@ class SectionLengths {
 
 // Hidden, as only the DOM's parse uses it: its calls to itself then go
 // straight to the function, not through the library's exports.
-class __attribute__((visibility("hidden"))) MarkupScan {
+class MarkupScan {
  public:
   // The scan adds the length of each CDATA section to `sections`. The
   // first `bomBytes` bytes are a byte order mark.

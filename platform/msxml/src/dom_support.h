@@ -11,15 +11,6 @@
 #include <qo_failpoint.h>
 #include <qo_oleaut_inline.h>
 
-// For the functions that only the DOM's own files call: hidden from other
-// modules, so that those calls are direct and may be inlined, and not made
-// through the PLT as calls of an exported function are.
-#if defined(_WIN32)
-#define QO_DOM_INTERNAL
-#else
-#define QO_DOM_INTERNAL __attribute__((visibility("hidden")))
-#endif
-
 namespace qo::dom {
 
 // Which interface's failure the object last described in the thread's error
@@ -80,8 +71,8 @@ HRESULT Enter(const Call& call, Out* out) {
 
 // Makes `description` the thread's error information for a failed call of
 // `iid` and returns `hr`.
-QO_DOM_INTERNAL HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr,
-                                  std::u16string_view description);
+HRESULT PostError(ErrorSupport& errors, const IID& iid, HRESULT hr,
+                  std::u16string_view description);
 
 // *out is written in every case; E_OUTOFMEMORY when the BSTR cannot be made.
 inline HRESULT MakeBstr(std::u16string_view text, BSTR* out) {
@@ -131,7 +122,8 @@ class DispatchStubs : public Interface {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, void*, void*, void*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, void*, void*, void*,
+                                   UINT*) override {
     return E_NOTIMPL;
   }
 };

@@ -15,7 +15,7 @@ namespace qo::dom {
 // values above U+10FFFF included), with its line and column as the parser
 // counts them: lines by '\n', columns by characters, the byte order mark
 // not counted.
-class __attribute__((visibility("hidden"))) Utf8Check {
+class Utf8Check {
  public:
   explicit Utf8Check(std::size_t bomBytes) : bom_(bomBytes) {}
 

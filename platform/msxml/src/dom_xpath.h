@@ -14,7 +14,7 @@
 namespace qo::dom {
 
 // The prefixes bound by the SelectionNamespaces property.
-class QO_DOM_INTERNAL NamespaceBindings {
+class NamespaceBindings {
  public:
   // Parses white-space separated declarations xmlns:p='uri', xmlns:p="uri"
   // or xmlns='uri'. Leaves the bindings unchanged and gives a reason when
@@ -45,12 +45,12 @@ struct Step {
 using Path = std::vector<Step>;
 
 // Compiles a query; false with a reason when it is outside the subset.
-QO_DOM_INTERNAL bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings,
-                                 Path& path, std::u16string& reason);
+bool CompilePath(std::u16string_view query, const NamespaceBindings& bindings, Path& path,
+                 std::u16string& reason);
 
 // The first element in document order that the path selects from `context`.
 // `current`: the context is in the document's current tree, the only one
 // whose names the steps may remember (Step::matched).
-QO_DOM_INTERNAL Node* SelectFirst(const Node& context, const Path& path, bool current);
+Node* SelectFirst(const Node& context, const Path& path, bool current);
 
 }  // namespace qo::dom
