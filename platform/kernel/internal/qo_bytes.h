@@ -23,8 +23,8 @@
 
 namespace qo {
 
-// XML's white space.
-inline constexpr bool IsXmlBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// XML's white space, in a byte of UTF-8 or a unit of UTF-16 alike.
+inline constexpr bool IsXmlBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 namespace bytes {
 

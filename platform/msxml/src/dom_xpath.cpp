@@ -1,5 +1,7 @@
 #include "dom_xpath.h"
 
+#include <qo_bytes.h>
+
 namespace qo::dom {
 namespace {
 
@@ -33,7 +35,6 @@ bool IsNameStart(char16_t c) { return InRanges(c, std::begin(kNameStart), std::e
 bool IsNameChar(char16_t c) {
   return IsNameStart(c) || InRanges(c, std::begin(kNameRest), std::end(kNameRest));
 }
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // What a query may not contain, by the character that starts it.
 struct Unsupported {
@@ -66,7 +67,7 @@ class Scanner {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : u'\0';
   }
   void SkipSpace() {
-    while (!AtEnd() && IsSpace(text_[pos_])) ++pos_;
+    while (!AtEnd() && IsXmlBlank(text_[pos_])) ++pos_;
   }
   bool Take(char16_t c) {
     if (Peek() != c) return false;
@@ -210,7 +211,7 @@ bool ParseDeclaration(Scanner& in, std::u16string& prefix, std::u16string& uri, 
   if (!prefix.empty() && uri.empty()) {
     return Fail(reason, u"SelectionNamespaces cannot bind a prefix to an empty URI.");
   }
-  if (!in.AtEnd() && !IsSpace(in.Peek())) {
+  if (!in.AtEnd() && !IsXmlBlank(in.Peek())) {
     return Fail(reason, u"SelectionNamespaces declarations must be separated by white space.");
   }
   return true;
