@@ -46,12 +46,12 @@ namespace portable {
 // and a call of memchr costs more than they.
 inline const Byte* Find(const Byte* p, const Byte* end, Byte stop) {
   constexpr std::ptrdiff_t kShort = 32;
-  const Byte* near = end - p > kShort ? p + kShort : end;
-  for (; p < near; ++p) {
+  const Byte* scanned = end - p > kShort ? p + kShort : end;
+  for (; p < scanned; ++p) {
     if (*p == stop) return p;
   }
-  if (near == end) return end;
-  const void* found = std::memchr(near, stop, static_cast<std::size_t>(end - near));
+  if (scanned == end) return end;
+  const void* found = std::memchr(scanned, stop, static_cast<std::size_t>(end - scanned));
   return found == nullptr ? end : static_cast<const Byte*>(found);
 }
 
