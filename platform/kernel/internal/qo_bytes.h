@@ -149,7 +149,10 @@ namespace sse2 {
 
 // The bits of a mask of sixteen: std::popcount is a call into libgcc
 // where the target lacks a POPCNT instruction, as x86-64's baseline does.
+// Most masks the loops count are empty (a block without a line end or a
+// continuation byte), and one test answers those.
 inline int Popcount16(unsigned bits) {
+  if (bits == 0) return 0;
   bits -= bits >> 1 & 0x5555u;
   bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
   bits = (bits + (bits >> 4)) & 0x0F0Fu;
