@@ -381,6 +381,16 @@ unsigned Candidates(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
+// The bytes after a piece's last whole block, fewer than sixteen, where a
+// name rarely ends. Out of line: inline, their loop makes the markup
+// scan's reader of element names too large to be inlined into the scan's
+// loop, which costs 0.3% of the own instructions of a call on a 1 MB
+// document (scripts/measure-instructions).
+[[gnu::noinline]] inline const Byte* UntilClassTail(const Byte* p, const Byte* end, const Byte* classes,
+                                                    Byte stops) {
+  return portable::UntilClass<>(p, end, classes, stops);
+}
+
 // Inlined where each name is read.
 template <Byte... kOthers>
 [[gnu::always_inline]] inline const Byte* UntilClass(const Byte* p, const Byte* end, const Byte* classes,
@@ -391,7 +401,7 @@ template <Byte... kOthers>
       if ((classes[*at] & stops) != 0) return at;
     }
   }
-  return portable::UntilClass<kOthers...>(p, end, classes, stops);
+  return UntilClassTail(p, end, classes, stops);
 }
 
 }  // namespace sse2
