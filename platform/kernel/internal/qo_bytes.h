@@ -149,7 +149,10 @@ namespace sse2 {
 
 // The bits of a mask of sixteen: std::popcount is a call into libgcc
 // where the target lacks a POPCNT instruction, as x86-64's baseline does.
+// Most masks the loops count are empty (a block without a line end or a
+// continuation byte), and one test answers those.
 inline int Popcount16(unsigned bits) {
+  if (bits == 0) return 0;
   bits -= bits >> 1 & 0x5555u;
   bits = (bits & 0x3333u) + (bits >> 2 & 0x3333u);
   bits = (bits + (bits >> 4)) & 0x0F0Fu;
@@ -378,6 +381,16 @@ unsigned Candidates(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
+// The bytes after a piece's last whole block, fewer than sixteen, where a
+// name rarely ends. Out of line: inline, their loop makes the markup
+// scan's reader of element names too large to be inlined into the scan's
+// loop, which costs 0.3% of the own instructions of a call on a 1 MB
+// document (scripts/measure-instructions).
+[[gnu::noinline]] inline const Byte* UntilClassTail(const Byte* p, const Byte* end, const Byte* classes,
+                                                    Byte stops) {
+  return portable::UntilClass<>(p, end, classes, stops);
+}
+
 // Inlined where each name is read.
 template <Byte... kOthers>
 [[gnu::always_inline]] inline const Byte* UntilClass(const Byte* p, const Byte* end, const Byte* classes,
@@ -388,7 +401,7 @@ template <Byte... kOthers>
       if ((classes[*at] & stops) != 0) return at;
     }
   }
-  return portable::UntilClass<kOthers...>(p, end, classes, stops);
+  return UntilClassTail(p, end, classes, stops);
 }
 
 }  // namespace sse2
