@@ -9,10 +9,11 @@
 //   (ObjectBlocks) and of BSTRs (StringBlocks) of up to 256 bytes, at most
 //   32 in each 32-byte size class. A block freed on another thread than the
 //   one that allocated it joins the freeing thread's store.
-// - Per process, until the library is unloaded or the process ends: the
-//   blocks of freed DOM trees' arenas, at most one of each size from 8 KB to
-//   512 KB and three of 1 MB (ArenaBlocks), shared by all threads, as a tree
-//   is often freed on another thread than the one that built it.
+// - Per thread, until the thread ends: the blocks of freed DOM trees'
+//   arenas, at most one of each size from 8 KB to 512 KB and three of 1 MB
+//   (ArenaBlocks). A call builds and frees its tree on its own thread, so
+//   no lock is taken on the call path; a tree freed on another thread
+//   gives its blocks to that thread's store.
 // - Per loaded tree, until the tree is freed: the memory of the node, list
 //   and map objects that it handed out and that were released, taken again
 //   by the next one (Tree::TakeObject).

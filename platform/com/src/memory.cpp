@@ -1,4 +1,4 @@
-// The process-wide part of the kept memory (see qo_memory.h).
+// The out-of-line part of the kept memory (see qo_memory.h).
 #include <qo_allocation_failures.h>
 #include <qo_failpoint.h>
 #include <qo_memory.h>
@@ -7,7 +7,6 @@
 #include <atomic>
 #include <bit>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 namespace qo {
@@ -20,15 +19,18 @@ constexpr std::size_t kBlockSizes =
 // megabyte-sized document's tree.
 constexpr unsigned kMostKeptLargest = 3;
 
-// Everything here is trivially destructible, so that trees freed during the
-// process's exit still find it.
+// Each thread's own arena blocks: a call builds its tree and frees it on
+// its thread, so taking and keeping them needs no lock. Trivially
+// destructible, so that trees freed during the thread's or the process's
+// end still find it.
 struct Kept {
   Kept* next;
 };
-std::mutex storeMutex;
-Kept* keptBlocks[kBlockSizes] = {};
-unsigned keptCounts[kBlockSizes] = {};
-bool storeClosed = false;
+struct ArenaStore {
+  Kept* blocks[kBlockSizes];
+  unsigned counts[kBlockSizes];
+};
+__attribute__((tls_model("initial-exec"))) thread_local ArenaStore arenaStore{};
 
 std::atomic<unsigned long> failedAllocations{0};
 
@@ -47,23 +49,17 @@ std::size_t SlotOf(std::size_t bytes) {
   return static_cast<std::size_t>(std::countr_zero(bytes / ArenaBlocks::kFirst));
 }
 
-// Frees the kept blocks when the library is unloaded or the process ends.
-struct StoreDrain {
-  StoreDrain() = default;
-  StoreDrain(const StoreDrain&) = delete;
-  StoreDrain& operator=(const StoreDrain&) = delete;
-  ~StoreDrain() {
-    std::lock_guard<std::mutex> lock(storeMutex);
-    storeClosed = true;
-    for (std::size_t slot = 0; slot < kBlockSizes; ++slot) {
-      while (Kept* block = keptBlocks[slot]) {
-        keptBlocks[slot] = block->next;
-        ::operator delete(block);
-      }
-      keptCounts[slot] = 0;
+// Gives the calling thread's arena blocks back to the system.
+void DrainArenaStore() {
+  ArenaStore& store = arenaStore;
+  for (std::size_t slot = 0; slot < kBlockSizes; ++slot) {
+    while (Kept* block = store.blocks[slot]) {
+      store.blocks[slot] = block->next;
+      ::operator delete(block);
     }
+    store.counts[slot] = 0;
   }
-} storeDrain;
+}
 
 }  // namespace
 
@@ -79,29 +75,32 @@ bool ThreadBlocks::Enlist() {
 void ThreadBlocks::Drain(void*) {
   ObjectBlocks::Drain();
   StringBlocks::Drain();
+  DrainArenaStore();
 }
 
 void* ArenaBlocks::Take(std::size_t bytes) {
   std::size_t slot = SlotOf(bytes);
   if (!kReuseFreedMemory || slot == kBlockSizes) return nullptr;
-  std::lock_guard<std::mutex> lock(storeMutex);
-  Kept* block = keptBlocks[slot];
+  ArenaStore& store = arenaStore;
+  Kept* block = store.blocks[slot];
   if (block == nullptr) return nullptr;
-  keptBlocks[slot] = block->next;
-  --keptCounts[slot];
+  store.blocks[slot] = block->next;
+  --store.counts[slot];
   return block;
 }
 
+// A thread keeps blocks only once it is enlisted, so that its end, or the
+// module's unloading, gives them back.
 bool ArenaBlocks::Keep(void* block, std::size_t bytes) {
   std::size_t slot = SlotOf(bytes);
-  if (!kReuseFreedMemory || slot == kBlockSizes || reuseStopped.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<std::mutex> lock(storeMutex);
+  if (!kReuseFreedMemory || slot == kBlockSizes || !ThreadBlocks::Enlist()) return false;
+  ArenaStore& store = arenaStore;
   unsigned most = slot + 1 == kBlockSizes ? kMostKeptLargest : 1;
-  if (storeClosed || keptCounts[slot] >= most) return false;
+  if (store.counts[slot] >= most) return false;
   auto* kept = static_cast<Kept*>(block);
-  kept->next = keptBlocks[slot];
-  keptBlocks[slot] = kept;
-  ++keptCounts[slot];
+  kept->next = store.blocks[slot];
+  store.blocks[slot] = kept;
+  ++store.counts[slot];
   return true;
 }
 
