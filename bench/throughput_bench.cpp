@@ -87,24 +87,32 @@ class AllocationCount {
   unsigned long start_;
 };
 
-// ---- libxml2's push parse into its own tree, with a kept context ----
+// ---- libxml2's bare push parse, with a kept context ----
 
 // The DOM's options (no network, entities replaced), and XML_PARSE_HUGE so
 // that the 10 MB document can come as one chunk: without it libxml2 stops
 // a chunk of more than 10,000,000 bytes as a "huge input lookup".
 constexpr int kPushOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_HUGE;
 
-// One context, made by xmlCreatePushParserCtxt with no handler of ours, so
-// libxml2's default SAX2 handlers build its tree (xmlDoc, xmlNode,
-// xmlAttr, names from the context's dictionary, kept across resets), as
-// the DOM builds a tree of its own. Each parse: xmlCtxtResetPush,
-// xmlCtxtUseOptions(kPushOptions), one xmlParseChunk of the whole buffer,
-// xmlParseChunk(nullptr, 0, terminate), then xmlFreeDoc of the tree.
+// SAX2 events with no handler at all: libxml2 reads, checks and names
+// everything (names from the context's dictionary, kept across resets) and
+// builds nothing, which is the least any reader of the bytes can do; the
+// DOM uses the same push parser with handlers of its own that build its
+// tree. Each parse: xmlCtxtResetPush, xmlCtxtUseOptions(kPushOptions), one
+// xmlParseChunk of the whole buffer, xmlParseChunk(nullptr, 0, terminate).
 // The dictionary's bound is lifted as the DOM lifts it on its kept
 // context, so that the same names do not fail after enough documents.
+xmlSAXHandler BareHandler() {
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  return handler;
+}
+
 class PushParser {
  public:
-  PushParser() : context_(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr)) {
+  PushParser()
+      : handler_(BareHandler()),
+        context_(xmlCreatePushParserCtxt(&handler_, nullptr, nullptr, 0, nullptr)) {
     if (context_ != nullptr) xmlDictSetLimit(context_->dict, 0);
   }
   PushParser(const PushParser&) = delete;
@@ -113,23 +121,19 @@ class PushParser {
     if (context_ != nullptr) xmlFreeParserCtxt(context_);
   }
 
-  // True when the bytes were a well-formed document and a tree was built.
+  // True when the bytes were a well-formed document.
   bool Parse(std::string_view bytes) {
-    if (context_ == nullptr ||
-        xmlCtxtResetPush(context_, nullptr, 0, nullptr, nullptr) != 0) {
+    if (context_ == nullptr || xmlCtxtResetPush(context_, nullptr, 0, nullptr, nullptr) != 0) {
       return false;
     }
     xmlCtxtUseOptions(context_, kPushOptions);
     xmlParseChunk(context_, bytes.data(), static_cast<int>(bytes.size()), 0);
     xmlParseChunk(context_, nullptr, 0, 1);
-    xmlDocPtr tree = context_->myDoc;
-    context_->myDoc = nullptr;
-    bool ok = context_->wellFormed != 0 && tree != nullptr;
-    xmlFreeDoc(tree);
-    return ok;
+    return context_->wellFormed != 0;
   }
 
  private:
+  xmlSAXHandler handler_;
   xmlParserCtxtPtr context_;
 };
 
@@ -219,8 +223,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
       Figures figures;
-      figures.seconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      figures.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       if (auto found = run.counters.find(kAllocationsCounter); found != run.counters.end()) {
         figures.allocations = found->second.value;
       }
@@ -279,11 +282,11 @@ void PrintComparison(const SummaryReporter& reporter, const std::vector<Document
   for (const Document& document : documents) {
     Figures library = reporter.Of(BenchmarkName("BM_Library", document));
     Figures push = reporter.Of(BenchmarkName("BM_PushParse", document));
-    std::printf("%-18s %10zu %14s %14s %9s %14s %14s\n", document.name.c_str(),
-                document.bytes.size(), Micros(library.seconds).c_str(),
-                Micros(push.seconds).c_str(),
-                Plain(Quotient(library.seconds, push.seconds), "%.2fx").c_str(),
-                Plain(library.allocations, "%.1f").c_str(), Plain(push.allocations, "%.1f").c_str());
+    std::printf(
+        "%-18s %10zu %14s %14s %9s %14s %14s\n", document.name.c_str(), document.bytes.size(),
+        Micros(library.seconds).c_str(), Micros(push.seconds).c_str(),
+        Plain(Quotient(library.seconds, push.seconds), "%.2fx").c_str(),
+        Plain(library.allocations, "%.1f").c_str(), Plain(push.allocations, "%.1f").c_str());
   }
 }
 
@@ -300,8 +303,8 @@ void PrintThreads(const SummaryReporter& reporter) {
     double libraryTime = reporter.Of(library, threads).seconds;
     double pushTime = reporter.Of(push, threads).seconds;
     std::printf("%-8d %12s %9s %14s %9s %9s\n", threads, Micros(libraryTime).c_str(),
-                Plain(Quotient(libraryOne, libraryTime), "%.2fx").c_str(),
-                Micros(pushTime).c_str(), Plain(Quotient(pushOne, pushTime), "%.2fx").c_str(),
+                Plain(Quotient(libraryOne, libraryTime), "%.2fx").c_str(), Micros(pushTime).c_str(),
+                Plain(Quotient(pushOne, pushTime), "%.2fx").c_str(),
                 Plain(Quotient(libraryTime, pushTime), "%.2fx").c_str());
   }
 }
@@ -342,11 +345,10 @@ bool CheckDocuments(const std::vector<Document>& documents) {
 void Register(const std::vector<Document>& documents) {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const Document& document = documents[i];
-    benchmark::TimeUnit unit = kSources[i].ticket ? benchmark::kMicrosecond
-                                                  : benchmark::kMillisecond;
+    benchmark::TimeUnit unit =
+        kSources[i].ticket ? benchmark::kMicrosecond : benchmark::kMillisecond;
     auto library = kSources[i].ticket ? BM_Library<ReadTicket> : BM_Library<ReadCapabilities>;
-    benchmark::RegisterBenchmark(BenchmarkName("BM_Library", document).c_str(), library,
-                                 &document)
+    benchmark::RegisterBenchmark(BenchmarkName("BM_Library", document).c_str(), library, &document)
         ->Unit(unit)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchmarkName("BM_PushParse", document).c_str(), BM_PushParse,
@@ -361,8 +363,8 @@ void Register(const std::vector<Document>& documents) {
         ->Threads(threads)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchmarkName("BM_PushParseThreads", ticket).c_str(),
-                                 BM_PushParse, &ticket)
+    benchmark::RegisterBenchmark(BenchmarkName("BM_PushParseThreads", ticket).c_str(), BM_PushParse,
+                                 &ticket)
         ->Threads(threads)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
