@@ -7,16 +7,8 @@
 #   cmake -DCXX=<compiler> -DINCLUDES=<dir>|<dir>... -DREADME=<README.md>
 #         -DHEADER=<QoPTPCParser.h> -DWORK=<dir> -P samples_compile.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(var CXX INCLUDES README HEADER WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
-string(REPLACE "|" ";" include_dirs "${INCLUDES}")
-set(include_flags)
-foreach(dir IN LISTS include_dirs)
-  list(APPEND include_flags "-I${dir}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/compiler_args.cmake)
+qo_require_variables(CXX INCLUDES README HEADER WORK)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 

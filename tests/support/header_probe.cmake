@@ -3,17 +3,8 @@
 # gives compile(FLAGS...), which sets `status` and `out`, and
 # expect_only_message(TEXT WHAT), which fails unless the last compile stopped
 # at TEXT with no other error.
-foreach(var CXX INCLUDES WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
-
-string(REPLACE "|" ";" include_dirs "${INCLUDES}")
-set(include_flags)
-foreach(dir IN LISTS include_dirs)
-  list(APPEND include_flags "-I${dir}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/compiler_args.cmake)
+qo_require_variables(CXX INCLUDES WORK)
 
 file(MAKE_DIRECTORY "${WORK}")
 set(source "${WORK}/includes_the_header.cpp")
