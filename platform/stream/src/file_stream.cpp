@@ -23,65 +23,53 @@ constexpr DWORD kAccessMask = 0x3;
 constexpr DWORD kShareMask = 0x70;
 constexpr DWORD kKnownModeBits = kAccessMask | kShareMask | STGM_CREATE;
 
+// Windows tells a folder that is not there from a file that is not there;
+// the errno of both is ENOENT (OpenError tells them apart).
+constexpr int kMissingFolder = -1;
+
+// What an errno is told as: by SHCreateStreamOnFileW and the stream's own
+// methods (storage errors where there are: a missing folder is a missing
+// file to them), and by SHCreateStreamOnFileEx (the system's own error, as
+// the platform's CreateFileW sets it).
 struct ErrnoResult {
   int error;
-  HRESULT hr;
+  HRESULT storage;
+  HRESULT system;
 };
 
-// What SHCreateStreamOnFileW answers: the storage errors where there are.
-const ErrnoResult kStorageResults[] = {
-    {ENOENT, STG_E_FILENOTFOUND},
-    {ENOTDIR, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
-    {EACCES, STG_E_ACCESSDENIED},
-    {EPERM, STG_E_ACCESSDENIED},
-    {EROFS, STG_E_ACCESSDENIED},
-    {EISDIR, STG_E_ACCESSDENIED},
-    {ETXTBSY, STG_E_ACCESSDENIED},
-    {ENOMEM, E_OUTOFMEMORY},
-    {ENOSPC, STG_E_MEDIUMFULL},
-    {EFBIG, STG_E_MEDIUMFULL},
-    {EDQUOT, STG_E_MEDIUMFULL},
-    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
-    {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
-    {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
-    {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
-    {EEXIST, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
+const ErrnoResult kErrnoResults[] = {
+    {ENOENT, STG_E_FILENOTFOUND, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    {kMissingFolder, STG_E_FILENOTFOUND, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+    {ENOTDIR, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+    {EACCES, STG_E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EPERM, STG_E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EROFS, STG_E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {EISDIR, STG_E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {ETXTBSY, STG_E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {ENOMEM, E_OUTOFMEMORY, E_OUTOFMEMORY},
+    {ENOSPC, STG_E_MEDIUMFULL, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EFBIG, STG_E_MEDIUMFULL, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EDQUOT, STG_E_MEDIUMFULL, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES),
+     HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES),
+     HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
+    {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+     HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
+    {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME),
+     HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
+    {EEXIST, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
 };
 
-// What SHCreateStreamOnFileEx answers: the system's own error, as the
-// platform's CreateFileW sets it. A missing folder is told apart from a
-// missing file by the caller (kMissingFolder).
-constexpr int kMissingFolder = -1;
-const ErrnoResult kSystemResults[] = {
-    {ENOENT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-    {kMissingFolder, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
-    {ENOTDIR, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
-    {EACCES, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {EPERM, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {EROFS, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {EISDIR, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {ETXTBSY, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {ENOMEM, E_OUTOFMEMORY},
-    {ENOSPC, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
-    {EFBIG, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
-    {EDQUOT, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
-    {EMFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
-    {ENFILE, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES)},
-    {ENAMETOOLONG, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
-    {ELOOP, HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME)},
-    {EEXIST, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)},
-};
-
-template <std::size_t N>
-HRESULT FromErrno(int error, const ErrnoResult (&results)[N], HRESULT otherwise) {
-  for (const auto& entry : results) {
-    if (entry.error == error) return entry.hr;
+HRESULT FromErrno(int error, HRESULT ErrnoResult::*answer, HRESULT otherwise) {
+  for (const auto& entry : kErrnoResults) {
+    if (entry.error == error) return entry.*answer;
   }
   return otherwise;
 }
 
 HRESULT FromErrno(int error, HRESULT otherwise) {
-  return FromErrno(error, kStorageResults, otherwise);
+  return FromErrno(error, &ErrnoResult::storage, otherwise);
 }
 
 struct SeekOrigin {
@@ -275,8 +263,6 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD mode, IStream** stream) {
   if (!OpenFlags(mode, false, flags)) return STG_E_INVALIDFLAG;
   try {
     int error = OpenStream(path, mode, flags, stream);
-    // The storage answer does not tell a missing folder from a missing file.
-    if (error == kMissingFolder) error = ENOENT;
     return error == 0 ? S_OK : FromErrno(error, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -292,8 +278,9 @@ HRESULT SHCreateStreamOnFileEx(LPCWSTR file, DWORD mode, DWORD /*attributes*/, B
   if (!OpenFlags(mode, create != FALSE, flags)) return E_INVALIDARG;
   try {
     int error = OpenStream(file, mode, flags, stream);
-    return error == 0 ? S_OK
-                      : FromErrno(error, kSystemResults, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+    return error == 0
+               ? S_OK
+               : FromErrno(error, &ErrnoResult::system, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
