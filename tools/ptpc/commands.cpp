@@ -96,7 +96,7 @@ Answer RecordAnswer(const Job& job) {
   stream = nullptr;  // the document's bytes go before its output is made
   Answer answer;
   if (!verdict.Loaded()) answer.status = kNo;
-  if (auto wrong = verdict.Loaded() ? WrongKind(verdict.root, kKindOf<Record>) : std::nullopt) {
+  if (auto wrong = WrongKindOf(verdict, kKindOf<Record>)) {
     answer.complaints.push_back(WarningLine(job.shownName, *wrong));
   }
   for (auto& line : FateLines(job.shownName, verdict)) answer.complaints.push_back(line);
@@ -186,14 +186,8 @@ void WriteErrorLine(const Job& job, std::string_view reason) noexcept {
 // own line. Works on with no memory to spare.
 int Report(const Job& job, const std::exception_ptr& error) noexcept {
   Failure failure = DescribeFailure(error);
-  std::string_view reason =
-      failure.reason.empty() ? std::string_view("out of memory") : std::string_view(failure.reason);
-  if (failure.reasonNamesFile) {
-    Complain(job.err, {"ptpc: ", reason});
-  } else {
-    Complain(job.err, {"ptpc: ", job.shownName, ": ", reason});
-  }
-  if (JsonLines(job.options)) WriteErrorLine(job, reason);
+  ComplainOfFailure(job.err, failure, &job.shownName);
+  if (JsonLines(job.options)) WriteErrorLine(job, ReasonOf(failure));
   return kTrouble;
 }
 
@@ -222,6 +216,20 @@ Failure DescribeFailure(const std::exception_ptr& error) noexcept {
     failure.reason.clear();
   }
   return failure;
+}
+
+std::string_view ReasonOf(const Failure& failure) noexcept {
+  return failure.reason.empty() ? std::string_view("out of memory")
+                                : std::string_view(failure.reason);
+}
+
+void ComplainOfFailure(std::FILE* err, const Failure& failure,
+                       const std::string* shownName) noexcept {
+  if (failure.reasonNamesFile || shownName == nullptr) {
+    Complain(err, {"ptpc: ", ReasonOf(failure)});
+  } else {
+    Complain(err, {"ptpc: ", *shownName, ": ", ReasonOf(failure)});
+  }
 }
 
 int RunCommand(const Options& options, Output& out, std::FILE* err) {

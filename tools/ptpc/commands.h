@@ -61,5 +61,12 @@ struct Failure {
   std::string reason;
 };
 Failure DescribeFailure(const std::exception_ptr& error) noexcept;
+// Says the failure on `err` in one line: "ptpc: FILE: REASON", or
+// "ptpc: REASON" when the reason names the file or there is no file
+// (`shownName` null); an empty reason is "out of memory". Needs no memory.
+void ComplainOfFailure(std::FILE* err, const Failure& failure,
+                       const std::string* shownName) noexcept;
+// The reason as it is said: "out of memory" for an empty one.
+std::string_view ReasonOf(const Failure& failure) noexcept;
 
 }  // namespace ptpc

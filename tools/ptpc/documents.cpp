@@ -29,17 +29,9 @@ struct Pair {
 };
 
 void Judge(const Options& options, Kind kind, const Document& document, Pair& pair) {
-  const Verdict& verdict = document.verdict;
-  for (auto& line : FateLines(*document.shownName, verdict)) pair.complaints.push_back(line);
-  std::optional<std::string> wrong =
-      verdict.Loaded() ? WrongKind(verdict.root, kind) : std::nullopt;
-  if (verdict.Loaded() && !wrong) return;
-  pair.trouble = true;
-  if (wrong) pair.complaints.push_back(*document.shownName + ": " + *wrong);
-  if (options.format == Format::Json) {
-    pair.troubleLines.Write("{" + FateMembers(document.jsonName, verdict) +
-                            (wrong ? ErrorMember(*wrong) : "") + "}\n");
-  }
+  bool answerable = Answerable(document.verdict, kind, *document.shownName, document.jsonName,
+                               options.format == Format::Json, pair.complaints, pair.troubleLines);
+  if (!answerable) pair.trouble = true;
 }
 
 // A file that could not be read; out of memory goes on up, as trouble of
@@ -103,14 +95,7 @@ int RunPair(const Options& options, const Kind (&kinds)[2], PairAnswer answer, O
   try {
     return AnswerPair(options, kinds, answer, out, err, current);
   } catch (...) {
-    Failure failure = DescribeFailure(std::current_exception());
-    std::string_view reason = failure.reason.empty() ? std::string_view("out of memory")
-                                                     : std::string_view(failure.reason);
-    if (failure.reasonNamesFile || current == nullptr) {
-      Complain(err, {"ptpc: ", reason});
-    } else {
-      Complain(err, {"ptpc: ", *current, ": ", reason});
-    }
+    ComplainOfFailure(err, DescribeFailure(std::current_exception()), current);
     return kTrouble;
   }
 }

@@ -36,4 +36,20 @@ std::string WarningLine(const std::string& shownName, const std::string& text) {
   return shownName + ": warning: " + text;
 }
 
+std::optional<std::string> WrongKindOf(const Verdict& verdict, Kind wanted) {
+  return verdict.Loaded() ? WrongKind(verdict.root, wanted) : std::nullopt;
+}
+
+bool Answerable(const Verdict& verdict, Kind wanted, const std::string& shownName,
+                const std::string& jsonName, bool json, std::vector<std::string>& complaints,
+                Draft& lines) {
+  for (auto& line : FateLines(shownName, verdict)) complaints.push_back(line);
+  std::optional<std::string> wrong = WrongKindOf(verdict, wanted);
+  if (verdict.Loaded() && !wrong) return true;
+  if (wrong) complaints.push_back(shownName + ": " + *wrong);
+  if (json)
+    lines.Write("{" + FateMembers(jsonName, verdict) + (wrong ? ErrorMember(*wrong) : "") + "}\n");
+  return false;
+}
+
 }  // namespace ptpc

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "load_check.h"
+#include "output.h"
 
 namespace ptpc {
 
@@ -26,5 +27,18 @@ std::string ErrorMember(std::string_view reason);
 std::vector<std::string> FateLines(const std::string& shownName, const Verdict& verdict);
 // "FILE: warning: TEXT".
 std::string WarningLine(const std::string& shownName, const std::string& text);
+
+// Why a document that loaded is not of the kind `wanted`; nothing for one
+// of that kind, or one that did not load.
+std::optional<std::string> WrongKindOf(const Verdict& verdict, Kind wanted);
+
+// For the commands that answer from a document of one kind (features,
+// diff, validate): appends the document's lines for standard error to
+// `complaints`, and is false when it cannot be answered from (it did not
+// load, or is of another kind), with "FILE: the root element is ..." among
+// those lines and, when `json`, its fate line in `lines`.
+bool Answerable(const Verdict& verdict, Kind wanted, const std::string& shownName,
+                const std::string& jsonName, bool json, std::vector<std::string>& complaints,
+                Draft& lines);
 
 }  // namespace ptpc

@@ -172,17 +172,10 @@ Answer FeaturesAnswer(const Options& options, const std::string& path, const std
       ReadAndJudge(stream, [&] { capabilities.reset(getPrintCapabilities(stream, false)); });
   stream = nullptr;  // the document's bytes go before its output is made
   Answer answer;
-  answer.complaints = FateLines(shownName, verdict);
-  std::optional<std::string> wrong =
-      verdict.Loaded() ? WrongKind(verdict.root, Kind::Caps) : std::nullopt;
   // A record of defaults, or of a ticket, is not what a printer offers.
-  if (!verdict.Loaded() || wrong) {
+  if (!Answerable(verdict, Kind::Caps, shownName, jsonName, options.format == Format::Json,
+                  answer.complaints, answer.out)) {
     answer.status = kTrouble;
-    if (wrong) answer.complaints.push_back(shownName + ": " + *wrong);
-    if (options.format == Format::Json) {
-      answer.out.Write("{" + FateMembers(jsonName, verdict) + (wrong ? ErrorMember(*wrong) : "") +
-                       "}\n");
-    }
     return answer;
   }
   if (options.format == Format::Json) {
