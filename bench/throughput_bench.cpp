@@ -94,47 +94,37 @@ class AllocationCount {
 // a chunk of more than 10,000,000 bytes as a "huge input lookup".
 constexpr int kPushOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_HUGE;
 
-// SAX2 events with no handler at all: libxml2 reads, checks and names
-// everything (names from the context's dictionary, kept across resets) and
-// builds nothing, which is the least any reader of the bytes can do; the
-// DOM uses the same push parser with handlers of its own that build its
-// tree. Each parse: xmlCtxtResetPush, xmlCtxtUseOptions(kPushOptions), one
+// libxml2's SAX2 handler with every callback doing nothing (the bare
+// parse of bench_common.h), driven through the push parser the DOM uses
+// with handlers of its own that build its tree: libxml2 reads, checks and
+// names everything (names from the context's dictionary, kept across
+// resets) and builds nothing, the least any reader of the bytes does. Each
+// parse: xmlCtxtResetPush, xmlCtxtUseOptions(kPushOptions), one
 // xmlParseChunk of the whole buffer, xmlParseChunk(nullptr, 0, terminate).
 // The dictionary's bound is lifted as the DOM lifts it on its kept
 // context, so that the same names do not fail after enough documents.
-xmlSAXHandler BareHandler() {
-  xmlSAXHandler handler{};
-  handler.initialized = XML_SAX2_MAGIC;
-  return handler;
-}
-
 class PushParser {
  public:
-  PushParser()
-      : handler_(BareHandler()),
-        context_(xmlCreatePushParserCtxt(&handler_, nullptr, nullptr, 0, nullptr)) {
+  PushParser() {
+    xmlSAXHandler handler = NoOpSax2Handler();  // copied into the context
+    context_.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
     if (context_ != nullptr) xmlDictSetLimit(context_->dict, 0);
-  }
-  PushParser(const PushParser&) = delete;
-  PushParser& operator=(const PushParser&) = delete;
-  ~PushParser() {
-    if (context_ != nullptr) xmlFreeParserCtxt(context_);
   }
 
   // True when the bytes were a well-formed document.
   bool Parse(std::string_view bytes) {
-    if (context_ == nullptr || xmlCtxtResetPush(context_, nullptr, 0, nullptr, nullptr) != 0) {
+    xmlParserCtxtPtr context = context_.get();
+    if (context == nullptr || xmlCtxtResetPush(context, nullptr, 0, nullptr, nullptr) != 0) {
       return false;
     }
-    xmlCtxtUseOptions(context_, kPushOptions);
-    xmlParseChunk(context_, bytes.data(), static_cast<int>(bytes.size()), 0);
-    xmlParseChunk(context_, nullptr, 0, 1);
-    return context_->wellFormed != 0;
+    xmlCtxtUseOptions(context, kPushOptions);
+    xmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), 0);
+    xmlParseChunk(context, nullptr, 0, 1);
+    return context->wellFormed != 0;
   }
 
  private:
-  xmlSAXHandler handler_;
-  xmlParserCtxtPtr context_;
+  std::unique_ptr<xmlParserCtxt, ParserContextFree> context_;
 };
 
 void BM_PushParse(benchmark::State& state, const Document* document) {
