@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,6 @@ using TextView = std::basic_string_view<WCHAR>;
 
 // Long texts seldom repeat, and hashing them would cost more than it saves.
 constexpr std::size_t kLongestShared = 64;
-constexpr std::size_t kFirstSlots = 64;
 constexpr std::size_t kMostSlots = 4096;
 constexpr std::size_t kProbes = 8;
 
@@ -61,35 +61,40 @@ std::size_t HashOf(TextView text) {
 
 }  // namespace
 
-struct SharedTextScope::Slot {
-  std::size_t hash = 0;
-  CString text;
-
-  // The hash is compared first, so a look-up reads another text's buffer
-  // only when it is almost surely the same text.
-  bool Holds(std::size_t textHash, TextView view) const {
-    return hash == textHash && static_cast<std::size_t>(text.GetLength()) == view.size() &&
-           std::memcmp(text.GetString(), view.data(), view.size() * sizeof(WCHAR)) == 0;
-  }
-};
+// The hash is compared first, so a look-up reads another text's buffer only
+// when it is almost surely the same text.
+bool Holds(const std::size_t slotHash, const CString& slotText, std::size_t textHash,
+           TextView view) {
+  return slotHash == textHash && static_cast<std::size_t>(slotText.GetLength()) == view.size() &&
+         std::memcmp(slotText.GetString(), view.data(), view.size() * sizeof(WCHAR)) == 0;
+}
 
 SharedTextScope::SharedTextScope() : outer_(t_scope) { t_scope = this; }
 
 SharedTextScope::~SharedTextScope() { t_scope = outer_; }
 
 bool SharedTextScope::Grow() {
-  std::size_t size = slots_.empty() ? kFirstSlots : slots_.size() * 2;
+  if (slots_ == nullptr) {
+    slots_ = first_.emplace().data();
+    size_ = kFirstSlots;
+    growAt_ = kFirstSlots / 2;
+    return true;
+  }
+  std::size_t size = size_ * 2;
   if (size > kMostSlots) {
     growAt_ = static_cast<std::size_t>(-1);
     return false;
   }
   try {
-    std::vector<Slot> old(size);
-    old.swap(slots_);
+    std::vector<Slot> grown(size);
+    Slot* old = slots_;
+    std::size_t oldSize = size_;
+    slots_ = grown.data();
+    size_ = size;
     used_ = 0;
     // The texts move over with their buffers, so what the record already
     // holds stays shared with what comes after.
-    for (Slot& moved : old) {
+    for (Slot& moved : std::span(old, oldSize)) {
       if (moved.text.IsEmpty()) continue;
       // The texts are all different, so no look-up can match: the empty
       // view finds the slot each one goes into.
@@ -97,21 +102,22 @@ bool SharedTextScope::Grow() {
       if (slot->text.IsEmpty()) ++used_;
       *slot = std::move(moved);
     }
+    grown_.swap(grown);
     growAt_ = size / 2;
     return true;
   } catch (const std::bad_alloc&) {
-    return false;  // the texts keep buffers of their own
+    return false;  // the table stays as it is, and new texts replace old ones
   }
 }
 
 std::pair<SharedTextScope::Slot*, bool> SharedTextScope::SlotFor(std::size_t hash,
                                                                 std::basic_string_view<WCHAR> text) {
-  std::size_t mask = slots_.size() - 1;
+  std::size_t mask = size_ - 1;
   std::size_t first = hash & mask;
   for (std::size_t probe = 0; probe < kProbes; ++probe) {
     Slot& slot = slots_[(first + probe) & mask];
     if (slot.text.IsEmpty()) return {&slot, false};
-    if (slot.Holds(hash, text)) return {&slot, true};
+    if (Holds(slot.hash, slot.text, hash, text)) return {&slot, true};
   }
   // A full neighbourhood: the newest text takes the first slot's place.
   return {&slots_[first], false};
@@ -119,9 +125,7 @@ std::pair<SharedTextScope::Slot*, bool> SharedTextScope::SlotFor(std::size_t has
 
 CString SharedTextScope::Share(const WCHAR* text, std::size_t length) {
   TextView view(text, length);
-  if (used_ >= growAt_ && !Grow() && slots_.empty()) {
-    return CString(text, static_cast<int>(length));
-  }
+  if (used_ >= growAt_) Grow();
   std::size_t hash = HashOf(view);
   auto [slot, found] = SlotFor(hash, view);
   if (found) return slot->text;

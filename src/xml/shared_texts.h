@@ -11,7 +11,9 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -29,7 +31,13 @@ class SharedTextScope {
   CString Share(const WCHAR* text, std::size_t length);
 
  private:
-  struct Slot;
+  struct Slot {
+    std::size_t hash = 0;
+    CString text;
+  };
+  // Enough for the distinct names of a ticket, kept in the scope itself, so
+  // that a call that shares fewer texts allocates no table at all.
+  static constexpr std::size_t kFirstSlots = 128;
 
   bool Grow();
   // The slot that holds `text` (true), or the one it goes into (false).
@@ -37,8 +45,13 @@ class SharedTextScope {
 
   // Open addressing over a power-of-two number of slots, grown up to a bound
   // and then reused: a document of a million different names costs a fixed
-  // table, not a second copy of its names.
-  std::vector<Slot> slots_;
+  // table, not a second copy of its names. The slots are first_'s, made at
+  // the first text shared (a call that shares none pays for no slot), until
+  // the table grows into grown_.
+  std::optional<std::array<Slot, kFirstSlots>> first_;
+  std::vector<Slot> grown_;
+  Slot* slots_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
   // The count of used slots at which the table grows; past the bound it is
   // never reached, so that a full table costs no call to Grow per text.

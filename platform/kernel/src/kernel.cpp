@@ -71,6 +71,12 @@ int DeliverAnsi(std::string_view text, LPWSTR wide, int wideSize) {
   int needed = static_cast<int>(text.size());
   if (wideSize == 0) return needed;
   if (needed > wideSize) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  // ASCII maps to itself: a plain widening, which the compiler vectorises,
+  // in place of a table look-up per byte.
+  if ((high & 0x80) == 0) {
+    for (char byte : text) *wide++ = static_cast<unsigned char>(byte);
+    return needed;
+  }
   for (char byte : text) *wide++ = kWindows1252[static_cast<unsigned char>(byte)];
   return needed;
 }

@@ -43,6 +43,7 @@ TEST(MultiByteToWideChar, MapsWindows1252) {
       {"Az09 ~", u"Az09 ~"},
       {"\x80\x82\x83\x8E\x91\x99\x9C\x9F", u"\u20AC\u201A\u0192\u017D\u2018\u2122\u0153\u0178"},
       {"\xA0\xA9\xC9\xFF", u"\u00A0\u00A9\u00C9\u00FF"},
+      {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };
   for (const auto& c : cases) {
