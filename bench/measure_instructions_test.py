@@ -32,8 +32,8 @@ def load_script():
 
 measure = load_script()
 
-# The library calls the platform three times (7,000 inclusive) and libc
-# once; the platform calls libxml2. Names are given once, by ob= or cob=,
+# The library calls the platform three times (7,000 inclusive), libc once
+# and itself twice; the platform calls libxml2. Names are given once, by ob= or cob=,
 # then referred to by id alone; positions are absolute, relative or "*".
 CALLGRIND = """\
 # callgrind format
@@ -58,6 +58,9 @@ cfi=(3) malloc.c
 cfn=(3) malloc
 calls=1 0
 -1 40
+cfn=(1)
+calls=2 10
++1 50
 
 ob=(2)
 fl=(2)
@@ -95,6 +98,13 @@ class SelfCost(unittest.TestCase):
         self.assertEqual(costs["/usr/lib/x86_64-linux-gnu/libxml2.so.2.9.14"], 6400)
         self.assertEqual(costs["/usr/lib/x86_64-linux-gnu/libc.so.6"], 40)
         self.assertEqual(sum(costs.values()), 7149)
+
+    def test_calls_are_counted_between_layers(self):
+        crossings = measure.collections.Counter()
+        measure.self_cost_by_object(CALLGRIND.splitlines(True), crossings)
+        self.assertEqual(crossings, {("library", "platform"): 3, ("library", "runtime"): 1,
+                                     ("library", "library"): 2, ("platform", "libxml2"): 1})
+        self.assertEqual(measure.platform_calls_per_call(crossings, 3), 1)
 
     def test_the_cost_column_comes_after_every_position(self):
         text = "positions: instr line\nevents: Ir Dr\nob=(1) /x/libqoplatform.so\n" \
