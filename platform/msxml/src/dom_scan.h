@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,15 +36,24 @@ struct ScanFault {
 // bytes of its text in UTF-8 with each CR LF and each lone CR counted as one
 // LF. The parser hands a section over in pieces, and two sections that
 // follow each other as pieces alike; the lengths tell where one ends.
+//
+// A vector read from `next_` on, emptied whenever the parser has taken every
+// length, rather than a deque: a deque allocates at its construction, and
+// most documents have no CDATA section at all.
 class SectionLengths {
  public:
   void Add(std::uint64_t length) { lengths_.push_back(length); }
-  bool Known() const { return !lengths_.empty(); }
-  std::uint64_t Next() const { return lengths_.front(); }
-  void Drop() { lengths_.pop_front(); }
+  bool Known() const { return next_ < lengths_.size(); }
+  std::uint64_t Next() const { return lengths_[next_]; }
+  void Drop() {
+    if (++next_ < lengths_.size()) return;
+    lengths_.clear();
+    next_ = 0;
+  }
 
  private:
-  std::deque<std::uint64_t> lengths_;
+  std::vector<std::uint64_t> lengths_;
+  std::size_t next_ = 0;
 };
 
 // Hidden, as only the DOM's parse uses it: its calls to itself then go
