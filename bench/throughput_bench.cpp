@@ -1,8 +1,8 @@
 // What a print server weighs: the library's call on a document beside
-// libxml2's own push parse of the same bytes into its own tree, in the same
-// run, how each scales from 1 to 8 threads, and how many allocations a call
-// makes. A program of its own, so that the counting malloc below weighs on
-// no other benchmark.
+// libxml2's bare push parse of the same bytes and beside the DOM's load
+// alone, in the same run; how the call and the parse scale from 1 to 8
+// threads; and how many allocations each makes. A program of its own, so
+// that the counting malloc below weighs on no other benchmark.
 #include <QoPTPCParser.h>
 
 #include <algorithm>
@@ -194,6 +194,34 @@ void BM_Library(benchmark::State& state, const Document* document) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
 }
 
+// ---- the DOM's load alone ----
+
+// What the library's call does before its readers start: the DOM made,
+// set up and loaded from the stream as the library does it, the document
+// then released. The library's time less this is its readers' part.
+bool LoadOnly(IStream* stream) {
+  DomFailure failure;
+  Ref<IXMLDOMDocument2> loaded;
+  return CreateAndLoad(stream, &loaded, &failure);
+}
+
+void BM_DomLoadKept(benchmark::State& state, const Document* document) {
+  Ref<IStream> stream = MakeStream(document->bytes);
+  if (stream.get() == nullptr || FAILED(EnsureComOnThisThread()) || !LoadOnly(stream.get())) {
+    state.SkipWithError("no stream, no COM or no load");
+    return;
+  }
+  AllocationCount allocations;
+  for ([[maybe_unused]] auto _ : state) {
+    if (!LoadOnly(stream.get())) {
+      state.SkipWithError("the DOM's load failed");
+      break;
+    }
+  }
+  allocations.Report(state);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
+}
+
 // ---- the summary ----
 
 struct Figures {
@@ -280,6 +308,23 @@ void PrintComparison(const SummaryReporter& reporter, const std::vector<Document
   }
 }
 
+// The call split in two, each part in push parses of the same bytes: the
+// DOM's load, and the readers' part (the call less the load).
+void PrintParts(const SummaryReporter& reporter, const std::vector<Document>& documents) {
+  std::printf("\n%-18s %12s %12s %14s %14s %12s\n", "document", "DOM load us", "load/push",
+              "readers us", "readers/push", "load allocs");
+  for (const Document& document : documents) {
+    double library = reporter.Of(BenchmarkName("BM_Library", document)).seconds;
+    Figures load = reporter.Of(BenchmarkName("BM_DomLoad", document));
+    double push = reporter.Of(BenchmarkName("BM_PushParse", document)).seconds;
+    double readers = library < 0 || load.seconds < 0 ? -1.0 : library - load.seconds;
+    std::printf("%-18s %12s %12s %14s %14s %12s\n", document.name.c_str(),
+                Micros(load.seconds).c_str(), Plain(Quotient(load.seconds, push), "%.2fx").c_str(),
+                Micros(readers).c_str(), Plain(Quotient(readers, push), "%.2fx").c_str(),
+                Plain(load.allocations, "%.1f").c_str());
+  }
+}
+
 void PrintThreads(const SummaryReporter& reporter) {
   std::string library = std::string("BM_LibraryThreads/") + kThreadedTicket;
   std::string push = std::string("BM_PushParseThreads/") + kThreadedTicket;
@@ -341,6 +386,10 @@ void Register(const std::vector<Document>& documents) {
     benchmark::RegisterBenchmark(BenchmarkName("BM_Library", document).c_str(), library, &document)
         ->Unit(unit)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(BenchmarkName("BM_DomLoad", document).c_str(), BM_DomLoadKept,
+                                 &document)
+        ->Unit(unit)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(BenchmarkName("BM_PushParse", document).c_str(), BM_PushParse,
                                  &document)
         ->Unit(unit)
@@ -381,6 +430,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintComparison(reporter, documents);
+  PrintParts(reporter, documents);
   PrintThreads(reporter);
   std::fflush(stdout);
   return 0;
