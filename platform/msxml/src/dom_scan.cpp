@@ -147,6 +147,12 @@ void MarkupScan::Run(const unsigned char* p, const unsigned char* end) {
       case State::EndTag:
         p = Closing(p, end);
         break;
+      case State::Comment:
+        p = UntilClosed(p, end, '-', 2);
+        break;
+      case State::Instruction:
+        p = UntilClosed(p, end, '?', 1);
+        break;
       default:
         p = Stepped(p);
         break;
@@ -192,6 +198,29 @@ const unsigned char* MarkupScan::Closing(const unsigned char* p, const unsigned 
   if (p == end) return end;
   CloseElement();
   return p + 1;
+}
+
+// A comment or an instruction in bulk, as Close would go through it a byte
+// at a time: it ends at the first '>' that `need` marks come right before,
+// counted on from the bytes before these (run_).
+const unsigned char* MarkupScan::UntilClosed(const unsigned char* p, const unsigned char* end,
+                                             unsigned char mark, int need) {
+  for (;;) {
+    const unsigned char* close = Find(p, end, '>');
+    const unsigned char* marks = close;
+    while (marks > p && close - marks < need && marks[-1] == mark) --marks;
+    int run = static_cast<int>(close - marks) + (marks == p ? run_ : 0);
+    if (close == end) {
+      run_ = run;
+      return end;
+    }
+    if (run >= need) {
+      state_ = State::Text;
+      return close + 1;
+    }
+    run_ = 0;
+    p = close + 1;
+  }
 }
 
 // At what ends an element's name, or the end of the bytes.

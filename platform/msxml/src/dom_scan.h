@@ -117,6 +117,8 @@ class MarkupScan {
   const unsigned char* InText(const unsigned char* p, const unsigned char* end);
   const unsigned char* Opening(const unsigned char* p, const unsigned char* end);
   const unsigned char* Closing(const unsigned char* p, const unsigned char* end);
+  const unsigned char* UntilClosed(const unsigned char* p, const unsigned char* end, unsigned char mark,
+                                   int need);
   const unsigned char* Named(const unsigned char* p, const unsigned char* end);
   void KeepName(const unsigned char* to);
   const unsigned char* InStartTag(const unsigned char* p, const unsigned char* end);

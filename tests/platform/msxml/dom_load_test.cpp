@@ -387,6 +387,28 @@ TEST_F(Loading, LimitsCountOnlyTheStartTagsAttributesAndDeclarationsInScope) {
   }
 }
 
+// Comments and instructions end only at their own closing marks, wherever
+// the DOM's 64 KiB pieces cut them: a tag inside one is not counted, and
+// the start tag after it is, so its one attribute too many fails the load.
+TEST_F(Loading, CommentsAndInstructionsEndAtTheirMarksInAnyPieces) {
+  const std::string kHead = "<?xml version='1.0'?>\n<r>";
+  const std::string kEnds[] = {"<!-- -> - > <a" + Attributes(300) + "> ->-->",
+                               "<?pi ? > b> <c" + Attributes(300) + "> ?>"};
+  for (const std::string& end : kEnds) {
+    // Pieces cut the document a few bytes before, in and after the mark.
+    for (std::size_t cut = 0; cut < 8; ++cut) {
+      SCOPED_TRACE(end.substr(0, 4) + " cut " + std::to_string(cut));
+      std::string text(64 * 1024 - kHead.size() - end.size() + cut, 't');
+      for (int attributes : {256, 257}) {
+        HRESULT hr = E_FAIL;
+        Ptr<IXMLDOMDocument2> document =
+            Load(kHead + text + end + "<x" + Attributes(attributes) + "/></r>", &hr);
+        EXPECT_EQ(hr, attributes == 256 ? S_OK : S_FALSE) << ParseErrorOf(document.get()).reason;
+      }
+    }
+  }
+}
+
 void ThrowRuntimeError() { throw std::runtime_error("the host's stream broke"); }
 void ThrowBadAlloc() { throw std::bad_alloc(); }
 void ThrowAnInt() { throw 42; }
