@@ -32,7 +32,10 @@ class SharedTextScope {
 
  private:
   struct Slot {
-    std::size_t hash = 0;
+    // Written out, as a default member initializer would leave the slot
+    // not yet default-constructible for first_ below, inside this class.
+    Slot() noexcept : hash(0) {}
+    std::size_t hash;
     CString text;
   };
   // Enough for the distinct names of a ticket, kept in the scope itself, so
