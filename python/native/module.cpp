@@ -144,14 +144,13 @@ py::tuple ReadCapabilities(py::handle source, bool customPrinterOnly,
   return Answer(std::move(outcome), Kind::Caps, jsonName);
 }
 
-// The library's call alone, its record deleted unseen: what the module's
-// own cost is measured against.
+// The library's call alone on the caller's bytes, and the record deleted:
+// what the module's own cost is measured against.
 void ReadCapabilitiesOnly(py::handle source) {
   Bytes bytes(source);
-  auto outcome = ReadRecord<PrintCapabilitiesData>(
-      bytes, [](IStream* s) { return getPrintCapabilities(s, false); });
   py::gil_scoped_release unlocked;
-  outcome.record.reset();
+  ComApartment com;
+  std::unique_ptr<PrintCapabilitiesData> record(getPrintCapabilities(bytes.Stream(), false));
 }
 
 std::string Check(py::handle source, const std::string& jsonName) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace qo_python {
@@ -142,32 +143,97 @@ PyObject* Number(std::int32_t value, Coded coded) {
   return PyLong_FromLong(value);
 }
 
+// The short ASCII texts of one record (names and keywords: a few thousand
+// different ones among tens of thousands) made once each: a record of a
+// large document is made, walked and freed in a fraction of the time, all
+// of it under the GIL. Direct-mapped, by a hash of the units; a slot holds
+// the last text that fell into it.
+class TextCache {
+ public:
+  static constexpr Py_ssize_t kLongest = 48;
+
+  TextCache() = default;
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+  ~TextCache() {
+    for (PyObject* text : slots_) Py_XDECREF(text);
+  }
+
+  // The slot for these units; it holds them when it is not null and equal.
+  PyObject*& Slot(const WCHAR* units, Py_ssize_t length) {
+    std::uint32_t hash = 2166136261u;
+    for (Py_ssize_t i = 0; i < length; ++i) hash = (hash ^ units[i]) * 16777619u;
+    return slots_[hash & (kSlots - 1)];
+  }
+
+  static bool Holds(PyObject* text, const WCHAR* units, Py_ssize_t length) {
+    if (text == nullptr || PyUnicode_GET_LENGTH(text) != length) return false;
+    const Py_UCS1* bytes = PyUnicode_1BYTE_DATA(text);
+    for (Py_ssize_t i = 0; i < length; ++i) {
+      if (bytes[i] != units[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  std::array<PyObject*, kSlots> slots_{};
+};
+// Of the record being made on this thread; a thread whose allocations run
+// the collector, and so other threads, keeps its own.
+thread_local TextCache* textCache = nullptr;
+
+PyObject* Ascii(const WCHAR* units, Py_ssize_t length) {
+  PyObject* string = PyUnicode_New(length, 0x7F);
+  if (string == nullptr) return nullptr;
+  Py_UCS1* out = PyUnicode_1BYTE_DATA(string);
+  for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS1>(units[i]);
+  return string;
+}
+
+PyObject* CachedAscii(const WCHAR* units, Py_ssize_t length) {
+  if (textCache == nullptr || length > TextCache::kLongest) return Ascii(units, length);
+  PyObject*& slot = textCache->Slot(units, length);
+  if (TextCache::Holds(slot, units, length)) return Py_NewRef(slot);
+  PyObject* string = Ascii(units, length);
+  if (string == nullptr) return nullptr;
+  Py_XSETREF(slot, Py_NewRef(string));
+  return string;
+}
+
 // Names and keywords are mostly ASCII: those are copied a unit a byte.
 PyObject* Text(const CString& text) {
   const WCHAR* units = text.GetString();
   auto length = static_cast<Py_ssize_t>(text.GetLength());
   char16_t widest = 0;
   for (Py_ssize_t i = 0; i < length; ++i) widest |= units[i];
-  if (widest < 0x80) {
-    PyObject* string = PyUnicode_New(length, 0x7F);
-    if (string == nullptr) return nullptr;
-    Py_UCS1* out = PyUnicode_1BYTE_DATA(string);
-    for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS1>(units[i]);
-    return string;
-  }
+  if (widest < 0x80) return CachedAscii(units, length);
   // A lone surrogate becomes U+FFFD, as in the JSON form.
   int littleEndian = -1;
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), length * 2, "replace",
                                &littleEndian);
 }
 
+// Most reals of a record are 0.0, the field of a value of another type.
+PyObject* zero = nullptr;
+
 PyObject* Real(double value) {
   if (std::isnan(value)) return Py_NewRef(nan);
+  if (value == 0.0 && !std::signbit(value)) return Py_NewRef(zero);
   return PyFloat_FromDouble(value);
 }
 
 template <class Record>
 PyObject* Object(const Record& record);
+
+// A piece of a record holds texts, numbers and other pieces only, so it can
+// be no part of a cycle: the collector need not follow it, which spares it
+// tens of thousands of objects in each pass while a large record is made.
+// The top-level record keeps its place, as a __dict__ can hold anything.
+PyObject* Untracked(PyObject* object) {
+  if (object != nullptr && PyObject_GC_IsTracked(object)) PyObject_GC_UnTrack(object);
+  return object;
+}
 
 PyObject* Of(std::int32_t value, Coded coded) { return Number(value, coded); }
 PyObject* Of(OptionConstraint value, Coded coded) {
@@ -190,11 +256,11 @@ PyObject* Of(const std::vector<Item>& items, Coded) {
     }
     PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), item);
   }
-  return tuple;
+  return Untracked(tuple);
 }
 template <class Record>
 PyObject* Of(const Record& record, Coded) {
-  return Object(record);
+  return Untracked(Object(record));
 }
 
 template <class Record>
@@ -338,11 +404,23 @@ void BindRecordTypes(PyObject* classMap, PyObject* enumMap) {
     members[i] = MembersByValue(enumeration);
   }
   nan = PyFloat_FromDouble(std::nan(""));
-  if (nan == nullptr) throw py::error_already_set();
+  zero = PyFloat_FromDouble(0.0);
+  if (nan == nullptr || zero == nullptr) throw py::error_already_set();
 }
 
-PyObject* ToPython(const PrintTicketData& ticket) { return Object(ticket); }
-PyObject* ToPython(const PrintCapabilitiesData& capabilities) { return Object(capabilities); }
+template <class Record>
+PyObject* WithTextCache(const Record& record) {
+  TextCache cache;
+  TextCache* outer = std::exchange(textCache, &cache);
+  PyObject* object = Object(record);
+  textCache = outer;
+  return object;
+}
+
+PyObject* ToPython(const PrintTicketData& ticket) { return WithTextCache(ticket); }
+PyObject* ToPython(const PrintCapabilitiesData& capabilities) {
+  return WithTextCache(capabilities);
+}
 
 template <class Record>
 bool IsRecord(PyObject* object) {
