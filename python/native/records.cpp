@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -144,44 +145,69 @@ PyObject* Number(std::int32_t value, Coded coded) {
 }
 
 // The short ASCII texts of one record (names and keywords: a few thousand
-// different ones among tens of thousands) made once each: a record of a
-// large document is made, walked and freed in a fraction of the time, all
-// of it under the GIL. Direct-mapped, by a hash of the units; a slot holds
-// the last text that fell into it.
-class TextCache {
+// different ones among tens of thousands), and the values that hold such a
+// text, made once each: a record of a large document is made, walked and
+// freed in a fraction of the time, all of it under the GIL. Direct-mapped,
+// by a hash of the units; a slot holds the last text or value that fell
+// into it.
+class SharedPieces {
  public:
   static constexpr Py_ssize_t kLongest = 48;
 
-  TextCache() = default;
-  TextCache(const TextCache&) = delete;
-  TextCache& operator=(const TextCache&) = delete;
-  ~TextCache() {
-    for (PyObject* text : slots_) Py_XDECREF(text);
+  SharedPieces() = default;
+  SharedPieces(const SharedPieces&) = delete;
+  SharedPieces& operator=(const SharedPieces&) = delete;
+  ~SharedPieces() {
+    for (PyObject* text : texts_) Py_XDECREF(text);
+    for (PyObject* value : values_) Py_XDECREF(value);
   }
 
-  // The slot for these units; it holds them when it is not null and equal.
-  PyObject*& Slot(const WCHAR* units, Py_ssize_t length) {
+  static std::uint32_t Hash(const WCHAR* units, Py_ssize_t length) {
     std::uint32_t hash = 2166136261u;
     for (Py_ssize_t i = 0; i < length; ++i) hash = (hash ^ units[i]) * 16777619u;
-    return slots_[hash & (kSlots - 1)];
+    return hash;
+  }
+  // The slot for these units; it holds them when it is not null and equal.
+  PyObject*& TextSlot(const WCHAR* units, Py_ssize_t length) {
+    return texts_[Hash(units, length) & (kSlots - 1)];
+  }
+  PyObject*& ValueSlot(const SchemaValue& value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value.real, sizeof bits);
+    std::uint32_t hash = Hash(value.text.GetString(), value.text.GetLength());
+    hash = (hash ^ static_cast<std::uint32_t>(value.type)) * 16777619u;
+    hash = (hash ^ static_cast<std::uint32_t>(value.integer)) * 16777619u;
+    hash = (hash ^ static_cast<std::uint32_t>(bits ^ (bits >> 32))) * 16777619u;
+    return values_[hash & (kSlots - 1)];
   }
 
   static bool Holds(PyObject* text, const WCHAR* units, Py_ssize_t length) {
-    if (text == nullptr || PyUnicode_GET_LENGTH(text) != length) return false;
+    if (text == nullptr || !PyUnicode_IS_ASCII(text) || PyUnicode_GET_LENGTH(text) != length)
+      return false;
     const Py_UCS1* bytes = PyUnicode_1BYTE_DATA(text);
     for (Py_ssize_t i = 0; i < length; ++i) {
       if (bytes[i] != units[i]) return false;
     }
     return true;
   }
+  static bool Holds(PyObject* object, const SchemaValue& value) {
+    if (object == nullptr) return false;
+    double real = PyFloat_AS_DOUBLE(PyTuple_GET_ITEM(object, 3));
+    bool sameReal = std::isnan(real) ? std::isnan(value.real)
+                                     : std::memcmp(&real, &value.real, sizeof real) == 0;
+    return sameReal && PyLong_AsLong(PyTuple_GET_ITEM(object, 0)) == static_cast<long>(value.type) &&
+           PyLong_AsLong(PyTuple_GET_ITEM(object, 2)) == value.integer &&
+           Holds(PyTuple_GET_ITEM(object, 1), value.text.GetString(), value.text.GetLength());
+  }
 
  private:
   static constexpr std::size_t kSlots = 4096;
-  std::array<PyObject*, kSlots> slots_{};
+  std::array<PyObject*, kSlots> texts_{};
+  std::array<PyObject*, kSlots> values_{};
 };
 // Of the record being made on this thread; a thread whose allocations run
 // the collector, and so other threads, keeps its own.
-thread_local TextCache* textCache = nullptr;
+thread_local SharedPieces* shared = nullptr;
 
 PyObject* Ascii(const WCHAR* units, Py_ssize_t length) {
   PyObject* string = PyUnicode_New(length, 0x7F);
@@ -192,9 +218,9 @@ PyObject* Ascii(const WCHAR* units, Py_ssize_t length) {
 }
 
 PyObject* CachedAscii(const WCHAR* units, Py_ssize_t length) {
-  if (textCache == nullptr || length > TextCache::kLongest) return Ascii(units, length);
-  PyObject*& slot = textCache->Slot(units, length);
-  if (TextCache::Holds(slot, units, length)) return Py_NewRef(slot);
+  if (shared == nullptr || length > SharedPieces::kLongest) return Ascii(units, length);
+  PyObject*& slot = shared->TextSlot(units, length);
+  if (SharedPieces::Holds(slot, units, length)) return Py_NewRef(slot);
   PyObject* string = Ascii(units, length);
   if (string == nullptr) return nullptr;
   Py_XSETREF(slot, Py_NewRef(string));
@@ -261,6 +287,19 @@ PyObject* Of(const std::vector<Item>& items, Coded) {
 template <class Record>
 PyObject* Of(const Record& record, Coded) {
   return Untracked(Object(record));
+}
+
+// A value is shared when its text is (most are: keywords, numbers, empty).
+PyObject* Of(const SchemaValue& value, Coded) {
+  if (shared == nullptr || value.text.GetLength() > SharedPieces::kLongest) {
+    return Untracked(Object(value));
+  }
+  PyObject*& slot = shared->ValueSlot(value);
+  if (SharedPieces::Holds(slot, value)) return Py_NewRef(slot);
+  PyObject* object = Untracked(Object(value));
+  if (object == nullptr) return nullptr;
+  Py_XSETREF(slot, Py_NewRef(object));
+  return object;
 }
 
 template <class Record>
@@ -410,10 +449,10 @@ void BindRecordTypes(PyObject* classMap, PyObject* enumMap) {
 
 template <class Record>
 PyObject* WithTextCache(const Record& record) {
-  TextCache cache;
-  TextCache* outer = std::exchange(textCache, &cache);
+  SharedPieces pieces;
+  SharedPieces* outer = std::exchange(shared, &pieces);
   PyObject* object = Object(record);
-  textCache = outer;
+  shared = outer;
   return object;
 }
 
