@@ -261,6 +261,7 @@ void RaiseComError(const _com_error& error) {
 // E_OUTOFMEMORY is out of memory whichever way it arrives; any other COM
 // error is the host's ComError; a library that made no document, or never
 // loaded it, is the module's Error.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): pybind11's translator type
 void Translate(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);

@@ -3,10 +3,10 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -48,6 +48,10 @@ struct Field {
   Member Owner::*member;
   Coded coded = Coded::None;
 };
+template <class Owner, class Member>
+Field(Member Owner::*) -> Field<Owner, Member>;
+template <class Owner, class Member>
+Field(Member Owner::*, Coded) -> Field<Owner, Member>;
 
 template <class Record>
 struct Layout;
@@ -172,8 +176,7 @@ class SharedPieces {
     return texts_[Hash(units, length) & (kSlots - 1)];
   }
   PyObject*& ValueSlot(const SchemaValue& value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value.real, sizeof bits);
+    auto bits = std::bit_cast<std::uint64_t>(value.real);
     std::uint32_t hash = Hash(value.text.GetString(), value.text.GetLength());
     hash = (hash ^ static_cast<std::uint32_t>(value.type)) * 16777619u;
     hash = (hash ^ static_cast<std::uint32_t>(value.integer)) * 16777619u;
@@ -194,7 +197,8 @@ class SharedPieces {
     if (object == nullptr) return false;
     double real = PyFloat_AS_DOUBLE(PyTuple_GET_ITEM(object, 3));
     bool sameReal = std::isnan(real) ? std::isnan(value.real)
-                                     : std::memcmp(&real, &value.real, sizeof real) == 0;
+                                     : std::bit_cast<std::uint64_t>(real) ==
+                                           std::bit_cast<std::uint64_t>(value.real);
     return sameReal && PyLong_AsLong(PyTuple_GET_ITEM(object, 0)) == static_cast<long>(value.type) &&
            PyLong_AsLong(PyTuple_GET_ITEM(object, 2)) == value.integer &&
            Holds(PyTuple_GET_ITEM(object, 1), value.text.GetString(), value.text.GetLength());
@@ -471,19 +475,25 @@ void FromPython(PyObject* object, Record& record) {
   Fill(object, record);
 }
 
-#define QO_RECORD_TYPE(Record)                            \
-  template bool IsRecord<Record>(PyObject * object);      \
-  template void FromPython<Record>(PyObject * object, Record & record);
-QO_RECORD_TYPE(SchemaValue)
-QO_RECORD_TYPE(SchemaProperty)
-QO_RECORD_TYPE(SchemaScoredProperty)
-QO_RECORD_TYPE(SchemaOption)
-QO_RECORD_TYPE(SchemaFeature)
-QO_RECORD_TYPE(SchemaParameterDef)
-QO_RECORD_TYPE(SchemaParameterInit)
-QO_RECORD_TYPE(MediaSizeEntry)
-QO_RECORD_TYPE(PrintTicketData)
-QO_RECORD_TYPE(PrintCapabilitiesData)
-#undef QO_RECORD_TYPE
+template bool IsRecord<SchemaValue>(PyObject* object);
+template bool IsRecord<SchemaProperty>(PyObject* object);
+template bool IsRecord<SchemaScoredProperty>(PyObject* object);
+template bool IsRecord<SchemaOption>(PyObject* object);
+template bool IsRecord<SchemaFeature>(PyObject* object);
+template bool IsRecord<SchemaParameterDef>(PyObject* object);
+template bool IsRecord<SchemaParameterInit>(PyObject* object);
+template bool IsRecord<MediaSizeEntry>(PyObject* object);
+template bool IsRecord<PrintTicketData>(PyObject* object);
+template bool IsRecord<PrintCapabilitiesData>(PyObject* object);
+template void FromPython<SchemaValue>(PyObject* object, SchemaValue& record);
+template void FromPython<SchemaProperty>(PyObject* object, SchemaProperty& record);
+template void FromPython<SchemaScoredProperty>(PyObject* object, SchemaScoredProperty& record);
+template void FromPython<SchemaOption>(PyObject* object, SchemaOption& record);
+template void FromPython<SchemaFeature>(PyObject* object, SchemaFeature& record);
+template void FromPython<SchemaParameterDef>(PyObject* object, SchemaParameterDef& record);
+template void FromPython<SchemaParameterInit>(PyObject* object, SchemaParameterInit& record);
+template void FromPython<MediaSizeEntry>(PyObject* object, MediaSizeEntry& record);
+template void FromPython<PrintTicketData>(PyObject* object, PrintTicketData& record);
+template void FromPython<PrintCapabilitiesData>(PyObject* object, PrintCapabilitiesData& record);
 
 }  // namespace qo_python
