@@ -20,18 +20,16 @@ import qoptpcparser as q
 from qoptpcparser import _native
 
 
-def walk_value(value):
-    return value.type, value.text, value.integer, value.real
-
-
 def walk_properties(properties):
     for prop in properties:
-        prop.name
-        walk_value(prop.value)
-        walk_properties(prop.properties)
+        value = prop.value
+        prop.name, value.type, value.text, value.integer, value.real
+        if prop.properties:
+            walk_properties(prop.properties)
 
 
 def walk(caps):
+    """Touches every field of every piece of the record."""
     walk_properties(caps.properties)
     for item in caps.features + caps.parameter_defs:
         item.name
@@ -40,8 +38,11 @@ def walk(caps):
             option.name, option.constraint
             walk_properties(option.properties)
             for scored in option.scored_properties:
-                scored.name
-                walk_value(scored.value)
+                value = scored.value
+                scored.name, value.type, value.text, value.integer, value.real
+    for definition in caps.parameter_defs:
+        value = definition.value
+        value.type, value.text, value.integer, value.real
     for size in caps.media_sizes:
         size.name, size.display_name, size.width, size.height
     caps.custom_printer_version_ok, caps.custom_library_name

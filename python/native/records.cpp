@@ -164,6 +164,7 @@ class SharedPieces {
   ~SharedPieces() {
     for (PyObject* text : texts_) Py_XDECREF(text);
     for (PyObject* value : values_) Py_XDECREF(value);
+    for (PyObject* piece : pieces_) Py_XDECREF(piece);
   }
 
   static std::uint32_t Hash(const WCHAR* units, Py_ssize_t length) {
@@ -204,10 +205,29 @@ class SharedPieces {
            Holds(PyTuple_GET_ITEM(object, 1), value.text.GetString(), value.text.GetLength());
   }
 
+  // A piece of `type` made of these item objects.
+  template <std::size_t N>
+  PyObject*& PieceSlot(PyTypeObject* type, const std::array<PyObject*, N>& items) {
+    auto hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+    for (PyObject* item : items) {
+      hash = (hash ^ reinterpret_cast<std::uintptr_t>(item)) * 1099511628211u;
+    }
+    return pieces_[(hash ^ (hash >> 29)) & (kSlots - 1)];
+  }
+  template <std::size_t N>
+  static bool Holds(PyObject* piece, PyTypeObject* type, const std::array<PyObject*, N>& items) {
+    if (piece == nullptr || Py_TYPE(piece) != type) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (PyTuple_GET_ITEM(piece, static_cast<Py_ssize_t>(i)) != items[i]) return false;
+    }
+    return true;
+  }
+
  private:
   static constexpr std::size_t kSlots = 4096;
   std::array<PyObject*, kSlots> texts_{};
   std::array<PyObject*, kSlots> values_{};
+  std::array<PyObject*, kSlots> pieces_{};
 };
 // Of the record being made on this thread; a thread whose allocations run
 // the collector, and so other threads, keeps its own.
@@ -279,7 +299,7 @@ PyObject* Of(const std::vector<Item>& items, Coded) {
   PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
   if (tuple == nullptr) return nullptr;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    PyObject* item = Object(items[i]);
+    PyObject* item = Untracked(Object(items[i]));
     if (item == nullptr) {
       Py_DECREF(tuple);
       return nullptr;
@@ -306,29 +326,55 @@ PyObject* Of(const SchemaValue& value, Coded) {
   return object;
 }
 
+// Pieces without children of their own (a property that holds a value, a
+// scored property) repeat as often as their texts do: one made of the very
+// same item objects is shared too (4472 such properties of the 1 MB
+// document are 1104 different ones).
+template <class Record>
+constexpr bool kLeaf =
+    std::is_same_v<Record, SchemaProperty> || std::is_same_v<Record, SchemaScoredProperty>;
+
+template <class Record>
+bool IsLeaf(const Record& record) {
+  if constexpr (std::is_same_v<Record, SchemaProperty>) return record.properties.empty();
+  return kLeaf<Record>;
+}
+
 template <class Record>
 PyObject* Object(const Record& record) {
   constexpr auto& fields = Layout<Record>::fields;
-  constexpr Py_ssize_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
-  PyTypeObject* type = ClassOf(Layout<Record>::type);
-  PyObject* object = type->tp_alloc(type, count);
-  if (object == nullptr) return nullptr;
-  Py_ssize_t i = 0;
+  constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
+  std::array<PyObject*, count> items{};
+  std::size_t made = 0;
   bool ok = std::apply(
       [&](const auto&... field) {
         auto put = [&](const auto& f) {
-          PyObject* item = Of(record.*(f.member), f.coded);
-          if (item == nullptr) return false;
-          PyTuple_SET_ITEM(object, i++, item);
-          return true;
+          items[made] = Of(record.*(f.member), f.coded);
+          return items[made++] != nullptr;
         };
         return (put(field) && ...);
       },
       fields);
+  auto drop = [&] {
+    for (std::size_t i = 0; i < made; ++i) Py_XDECREF(items[i]);
+  };
   if (!ok) {
-    Py_DECREF(object);
+    drop();
     return nullptr;
   }
+  PyTypeObject* type = ClassOf(Layout<Record>::type);
+  PyObject** slot = shared != nullptr && IsLeaf(record) ? &shared->PieceSlot(type, items) : nullptr;
+  if (slot != nullptr && SharedPieces::Holds(*slot, type, items)) {
+    drop();
+    return Py_NewRef(*slot);
+  }
+  PyObject* object = type->tp_alloc(type, static_cast<Py_ssize_t>(count));
+  if (object == nullptr) {
+    drop();
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < count; ++i) PyTuple_SET_ITEM(object, static_cast<Py_ssize_t>(i), items[i]);
+  if (slot != nullptr) Py_XSETREF(*slot, Py_NewRef(object));
   return object;
 }
 
