@@ -86,7 +86,6 @@ set(QO_DEB_MAINTAINER "QoPTPCParser maintainers <maintainers@users.noreply.c-see
 string(TIMESTAMP QO_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
 qo_gzip(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz)
-add_custom_target(qo_compressed ALL DEPENDS ${qo_gz_outputs})
 
 # The package names; every package's documentation directory holds the
 # copyright file and both changelogs.
@@ -94,8 +93,16 @@ set(QO_LIB_PACKAGE libqoptpcparser${QOPTPC_SOVERSION})
 set(QO_PLATFORM_PACKAGE libqoplatform${QOPTPC_SOVERSION})
 set(QO_TOOL_PACKAGE ptpc)
 set(QO_DEV_PACKAGE libqoptpcparser-dev)
-foreach(pair library:${QO_LIB_PACKAGE} platform:${QO_PLATFORM_PACKAGE}
-             tool:${QO_TOOL_PACKAGE} development:${QO_DEV_PACKAGE})
+set(QO_PYTHON_PACKAGE python3-qoptpcparser)
+set(qo_package_pairs library:${QO_LIB_PACKAGE} platform:${QO_PLATFORM_PACKAGE}
+    tool:${QO_TOOL_PACKAGE} development:${QO_DEV_PACKAGE})
+if(TARGET qoptpcparser_native)
+  list(APPEND qo_package_pairs python:${QO_PYTHON_PACKAGE})
+  qo_gzip(${PROJECT_SOURCE_DIR}/docs/python.md python.md.gz)
+  install(FILES ${qo_gz_dir}/python.md.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QO_PYTHON_PACKAGE} COMPONENT python)
+endif()
+foreach(pair ${qo_package_pairs})
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 component)
   list(GET pair 1 package)
@@ -112,6 +119,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/ptpc/ptpc.bash-completion
 install(FILES ${qo_gz_dir}/README.md.gz ${qo_gz_dir}/features-diff-validate.md.gz
   ${qo_gz_dir}/records.md.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QO_TOOL_PACKAGE} COMPONENT tool)
+
+add_custom_target(qo_compressed ALL DEPENDS ${qo_gz_outputs})
 
 # lintian names files without the leading "/".
 string(REGEX REPLACE "^/" "" QO_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})

@@ -8,6 +8,7 @@
 #   libqoplatform0.3     libqoplatform.so.0.3, the stand-in ("platform")
 #   ptpc                 the tool, its manual page, completion and documents
 #   libqoptpcparser-dev  headers, CMake and pkg-config files ("development")
+#   python3-qoptpcparser the Python module, when it is built ("python")
 #
 # The runtime libraries are named after their sonames, so that two minor
 # versions, whose records differ, can be installed side by side.
@@ -24,6 +25,9 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYS
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/QoPTPCParserCPackOptions.cmake)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_COMPONENTS_ALL library platform tool development)
+if(TARGET qoptpcparser_native)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_VERBATIM_VARIABLES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -77,6 +81,19 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 # Development files are of no use without the libraries of the same version.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "${QO_LIB_PACKAGE} ${qo_exact}, ${QO_PLATFORM_PACKAGE} ${qo_exact}")
+# The extension is built for the interpreter's minor version, whose ABI it
+# takes.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${QO_PYTHON_PACKAGE})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(qo_python_version ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})
+math(EXPR qo_python_next "${Python_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "${QO_LIB_PACKAGE} ${qo_exact}, ${QO_PLATFORM_PACKAGE} ${qo_exact}, python3 (>= ${qo_python_version}~), python3 (<< ${Python_VERSION_MAJOR}.${qo_python_next})")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "Print Schema reader into plain records - Python 3 module
+qoptpcparser reads PrintTicket and PrintCapabilities documents of the
+Print Schema into Python records with QoPTPCParser, and gives the checks,
+offers, differences and findings of the ptpc tool.")
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
   "Print Schema reader into plain C++ records - library
 QoPTPCParser reads PrintTicket and PrintCapabilities documents of the

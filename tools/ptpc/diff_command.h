@@ -2,43 +2,13 @@
 // capabilities documents.
 #pragma once
 
-#include <QoPTPCParser.h>
-
 #include <cstdio>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "commands.h"
+#include "diff.h"
 #include "output.h"
-#include "schema_view.h"
 
 namespace ptpc {
-
-enum class ChangeKind { Changed, Added, Removed, Moved };
-
-// One side of a change: where in the JSON form of its record (a JSON
-// pointer), and what stands there.
-struct ChangeSide {
-  std::string path;
-  std::string value;                   // JSON text; empty for a move
-  std::optional<std::string> keyword;  // the option keyword behind a code
-};
-
-struct Change {
-  ChangeKind kind;
-  std::string text;             // the line for people
-  std::optional<ChangeSide> a;  // absent when added
-  std::optional<ChangeSide> b;  // absent when removed
-};
-
-// The changes from `a` to `b`: the fixed fields first, in declaration
-// order, then each list in document order. Items are matched by name (the
-// nth of a name with the nth); an option removed and another added between
-// the same neighbours read as that option renamed. None when the records
-// are equal (mediaSizes, made from the features, differs only with them).
-std::vector<Change> DiffRecords(const PrintTicketData& a, const PrintTicketData& b);
-std::vector<Change> DiffRecords(const PrintCapabilitiesData& a, const PrintCapabilitiesData& b);
 
 // Compares the two files; 0 equal, 1 they differ, 2 trouble (a document
 // that does not load, or is not of the kind compared, among it).

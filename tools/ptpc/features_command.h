@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "features_json.h"
 #include "output.h"
 
 namespace ptpc {
@@ -19,9 +20,7 @@ namespace ptpc {
 Answer FeaturesAnswer(const Options& options, const std::string& path, const std::string& jsonName,
                       const std::string& shownName);
 
-// The three tables for people, and the same as the members of a JSON
-// object, each after a comma.
+// The three tables for people; features_json.h has the same as JSON.
 void WriteFeaturesText(Draft& out, const PrintCapabilitiesData& capabilities);
-void WriteFeaturesJson(Draft& out, const PrintCapabilitiesData& capabilities);
 
 }  // namespace ptpc

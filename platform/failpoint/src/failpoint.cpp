@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,7 +45,16 @@ struct ThreadFailpoints {
     if (--armedCount == 0) qoFailArmedThreads.fetch_sub(1, std::memory_order_relaxed);
   }
 };
-thread_local ThreadFailpoints failpoints;
+// On the heap, made when the thread first arms one: the module's block of
+// thread-local storage must stay small, since a process that loads the
+// stand-in late (a Python extension's dlopen) has little static TLS left
+// for the initial-exec variables that keep the hot paths fast.
+thread_local std::unique_ptr<ThreadFailpoints> failpointsOfThread;
+
+ThreadFailpoints& Failpoints() {
+  if (!failpointsOfThread) failpointsOfThread = std::make_unique<ThreadFailpoints>();
+  return *failpointsOfThread;
+}
 
 bool InRange(QoFailOp op) { return op >= QoFailOp{} && op < QoFailOp::Count; }
 
@@ -147,6 +157,7 @@ long Total(Counter counter) {
 
 void QoFailArm(QoFailOp op, const QoFailure* failure) {
   if (!InRange(op) || failure == nullptr) return;
+  ThreadFailpoints& failpoints = Failpoints();
   Armed& slot = failpoints.ops[static_cast<std::size_t>(op)];
   if (!slot.armed && failpoints.armedCount++ == 0) {
     qoFailArmedThreads.fetch_add(1, std::memory_order_relaxed);
@@ -170,19 +181,24 @@ bool QoFailArmByName(const char* name, const QoFailure* failure) {
 }
 
 void QoFailDisarm(QoFailOp op) {
-  if (InRange(op)) failpoints.Disarm(failpoints.ops[static_cast<std::size_t>(op)]);
+  ThreadFailpoints* failpoints = failpointsOfThread.get();
+  if (InRange(op) && failpoints) failpoints->Disarm(failpoints->ops[static_cast<std::size_t>(op)]);
 }
 
 void QoFailDisarmAll() {
-  for (auto& op : failpoints.ops) failpoints.Disarm(op);
+  ThreadFailpoints* failpoints = failpointsOfThread.get();
+  if (!failpoints) return;
+  for (auto& op : failpoints->ops) failpoints->Disarm(op);
 }
 
 unsigned long QoFailCalls(QoFailOp op) {
-  return InRange(op) ? failpoints.ops[static_cast<std::size_t>(op)].calls : 0;
+  ThreadFailpoints* failpoints = failpointsOfThread.get();
+  return InRange(op) && failpoints ? failpoints->ops[static_cast<std::size_t>(op)].calls : 0;
 }
 
 unsigned long QoFailFired(QoFailOp op) {
-  return InRange(op) ? failpoints.ops[static_cast<std::size_t>(op)].fired : 0;
+  ThreadFailpoints* failpoints = failpointsOfThread.get();
+  return InRange(op) && failpoints ? failpoints->ops[static_cast<std::size_t>(op)].fired : 0;
 }
 
 const char* QoFailOpName(QoFailOp op) {
@@ -190,8 +206,9 @@ const char* QoFailOpName(QoFailOp op) {
 }
 
 QoFailResult QoFailEvaluate(QoFailOp op) {
-  if (!InRange(op) || failpoints.armedCount == 0) return {S_OK, false};
-  Armed& slot = failpoints.ops[static_cast<std::size_t>(op)];
+  ThreadFailpoints* failpoints = failpointsOfThread.get();
+  if (!InRange(op) || !failpoints || failpoints->armedCount == 0) return {S_OK, false};
+  Armed& slot = failpoints->ops[static_cast<std::size_t>(op)];
   if (!slot.armed) return {S_OK, false};
   unsigned long call = ++slot.calls;
   bool fires = call == slot.failure.nth || (slot.failure.persistent && call > slot.failure.nth);

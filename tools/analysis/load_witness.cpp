@@ -22,38 +22,57 @@ constexpr bool kOwnLoad = false;
 _COM_SMARTPTR_TYPEDEF(IClassFactory, IID_IClassFactory);
 _COM_SMARTPTR_TYPEDEF(IXMLDOMDocument2, IID_IXMLDOMDocument2);
 
+// What the witness saw of the loads of one thread: hosts read on several
+// threads at once (the Python module does), each thread its own document.
+// Trivially destructible, as a thread_local with a destructor has glibc
+// allocate at the thread's first use, where a failure ends the process;
+// the document's reference is let go by hand.
+struct Seen {
+  IUnknown* document = nullptr;
+  unsigned created = 0;
+  HRESULT lastResult = S_OK;
+};
+thread_local Seen seen;
+
+void LetGo(IUnknown*& document) noexcept {
+  if (document != nullptr) std::exchange(document, nullptr)->Release();
+}
+
 // Creates documents through the platform's own class object and keeps the
-// last one, which holds the parse error of the library's load after the
-// library let it go.
+// calling thread's last one, which holds the parse error of the library's
+// load after the library let it go.
 class WitnessClassObject final : public qo_host::ComObject<IClassFactory> {
  public:
   explicit WitnessClassObject(IClassFactoryPtr inner) : inner_(std::move(inner)) {}
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     HRESULT hr = inner_->CreateInstance(outer, riid, object);
-    ++created_;
-    lastResult_ = hr;
-    document_ = nullptr;
+    ++seen.created;
+    seen.lastResult = hr;
+    LetGo(seen.document);
     // Whatever the object is asked for later, the witness asks it nothing
     // now, so as not to take a failure meant for the library.
-    if (SUCCEEDED(hr)) document_ = static_cast<IUnknown*>(*object);
+    if (SUCCEEDED(hr)) {
+      seen.document = static_cast<IUnknown*>(*object);
+      seen.document->AddRef();
+    }
     return hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
   void Forget() noexcept {
-    created_ = 0;
-    lastResult_ = S_OK;
-    document_ = nullptr;
+    LetGo(seen.document);
+    seen = Seen{};
   }
 
   Verdict Judge() {
-    IUnknownPtr object = std::exchange(document_, nullptr);
-    if (created_ == 0 && lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
-    if (created_ != 1)
-      throw Trouble(created_ == 0 ? "the library made no XML document"
-                                  : "the library made more than one XML document");
-    if (lastResult_ == E_OUTOFMEMORY) throw std::bad_alloc();
+    IUnknownPtr object;
+    object.Attach(std::exchange(seen.document, nullptr));
+    if (seen.created == 0 && seen.lastResult == E_OUTOFMEMORY) throw std::bad_alloc();
+    if (seen.created != 1)
+      throw Trouble(seen.created == 0 ? "the library made no XML document"
+                                      : "the library made more than one XML document");
+    if (seen.lastResult == E_OUTOFMEMORY) throw std::bad_alloc();
     IXMLDOMDocument2Ptr document(object.GetInterfacePtr());
     if (!document) throw Trouble("the library's XML document could not be had");
     return VerdictOfLoad(document);
@@ -64,12 +83,9 @@ class WitnessClassObject final : public qo_host::ComObject<IClassFactory> {
   bool Offers(REFIID riid) const override { return IsEqualIID(riid, IID_IClassFactory); }
 
   IClassFactoryPtr inner_;
-  IUnknownPtr document_;
-  unsigned created_ = 0;
-  HRESULT lastResult_ = S_OK;
 };
 
-// The tool reads one document at a time, on one thread.
+// One witness at a time, registered before any thread reads.
 WitnessClassObject* witness = nullptr;
 DWORD cookie = 0;
 
@@ -101,6 +117,7 @@ LoadWitness::LoadWitness() {
 }
 
 LoadWitness::~LoadWitness() {
+  witness->Forget();
   witness = nullptr;
   CoRevokeClassObject(cookie);
 }
@@ -115,11 +132,11 @@ std::optional<Verdict> BeginRead(IStream* stream) {
 
 Verdict EndRead(const std::optional<Verdict>& checked) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
-  Verdict seen = witness->Judge();
-  if (checked && !SameVerdict(*checked, seen)) {
+  Verdict judged = witness->Judge();
+  if (checked && !SameVerdict(*checked, judged)) {
     throw Trouble("the tool's own load and the library's disagree");
   }
-  return seen;
+  return judged;
 }
 
 }  // namespace ptpc

@@ -15,7 +15,9 @@ namespace ptpc {
 // creation on to the platform's own and keeps the document it made, so
 // that the verdict the tool reports is the library's own. With the
 // stand-in each document is parsed once; with the system's DOM on Windows
-// the tool loads it once more itself, and the two loads must agree.
+// the tool loads it once more itself, and the two loads must agree. Each
+// thread's reads are seen apart, so that several threads can read at once
+// under one witness.
 class LoadWitness {
  public:
   // Raises _com_error when the class object cannot be registered.
