@@ -52,10 +52,10 @@ class JobMapper {
     auto given = sources_.find(attribute);
     if (given != sources_.end()) {
       unmapped_.push_back(
-          Unmapped(path, name, "'" + attribute + "' is already given by " + given->second));
+          Unmapped(path, name, "'" + attribute + "' is already given by " + given->second[0]));
       return;
     }
-    sources_[attribute] = path;
+    sources_[attribute] = {path};
     attributes_[attribute] = std::move(value);
   }
 
@@ -104,10 +104,12 @@ class JobMapper {
     }
     Outcome outcome = ValueOf(row, source);
     if (outcome.value.is_null()) return unmapped_.push_back(Unmapped(path, name, outcome.reason));
-    if (row.rule == Rule::MediaSize && name.Is("CustomMediaSize")) customSizeUsed_ = true;
     Set(std::string(row.attribute), outcome.value, path, name);
-    if (!outcome.mediaCol.is_null() && sources_["media"] == path) {
-      attributes_["media-col"] = outcome.mediaCol;
+    if (outcome.mediaCol.is_null() || sources_["media"][0] != path) return;
+    attributes_["media-col"] = outcome.mediaCol;
+    if (name.Is("CustomMediaSize")) {
+      customSizeUsed_ = true;
+      for (const auto& edge : customSize_) sources_["media"].push_back(edge.first);
     }
   }
 
@@ -123,7 +125,7 @@ class JobMapper {
   const Capabilities* capabilities_;
   nlohmann::json attributes_ = nlohmann::json::object();
   nlohmann::json unmapped_ = nlohmann::json::array();
-  std::map<std::string, std::string> sources_;  // each attribute's element
+  std::map<std::string, std::vector<std::string>> sources_;  // each attribute's elements
   std::vector<std::pair<std::string, Name>> customSize_;
   bool customSizeUsed_ = false;
 };

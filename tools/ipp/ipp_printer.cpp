@@ -111,7 +111,9 @@ class PrinterMapper {
     if (outcome.value.is_null()) return unmapped_.push_back(Unmapped(path, name, outcome.reason));
     std::string attribute(row.attribute);
     Offer(attribute, outcome.value);
-    if (!outcome.mediaCol.is_null()) AddTo("media-col-database", outcome.mediaCol);
+    if (outcome.mediaCol.is_null()) return;
+    AddTo("media-col-database", outcome.mediaCol);
+    AddTo("media-size-supported", outcome.mediaCol["media-size"]);
   }
 
   static nlohmann::json Range(const Limits& limits) {
@@ -125,8 +127,9 @@ class PrinterMapper {
       MediaSize high{Hundredths(*width_.high), Hundredths(*height_.high)};
       Offer("media", CustomLimitName("min", low));
       Offer("media", CustomLimitName("max", high));
-      AddTo("media-col-database",
-            {{"media-size", {{"x-dimension", Range(width_)}, {"y-dimension", Range(height_)}}}});
+      nlohmann::json range{{"x-dimension", Range(width_)}, {"y-dimension", Range(height_)}};
+      AddTo("media-col-database", {{"media-size", range}});
+      AddTo("media-size-supported", range);
       return;
     }
     std::string why = complete ? "no psk:CustomMediaSize option offers a custom size"

@@ -54,7 +54,7 @@ bool Admits(const std::string& attribute, const nlohmann::json& value,
 }
 
 nlohmann::json KeepSupported(nlohmann::json& attributes,
-                             const std::map<std::string, std::string>& sources,
+                             const std::map<std::string, std::vector<std::string>>& sources,
                              const nlohmann::json& printer) {
   nlohmann::json unsupported = nlohmann::json::array();
   nlohmann::json mediaCol = attributes.value("media-col", nlohmann::json());
@@ -73,7 +73,7 @@ nlohmann::json KeepSupported(nlohmann::json& attributes,
     auto source = sources.find(attribute);
     unsupported.push_back({{"attribute", attribute},
                            {"value", it.value()},
-                           {"path", source == sources.end() ? "" : source->second},
+                           {"paths", source == sources.end() ? std::vector<std::string>() : source->second},
                            {"message", message}});
     if (attribute == "media") attributes.erase("media-col");
     it = attributes.erase(it);

@@ -5,15 +5,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qo_ipp {
 
 // Removes from `attributes` each value that `printer` does not offer (and
 // media-col with its media), and gives them as
-// [{"attribute","value","path","message"}], `sources` naming the element
+// [{"attribute","value","paths","message"}], `sources` naming the elements
 // each attribute came from.
 nlohmann::json KeepSupported(nlohmann::json& attributes,
-                             const std::map<std::string, std::string>& sources,
+                             const std::map<std::string, std::vector<std::string>>& sources,
                              const nlohmann::json& printer);
 
 // Whether a printer's xxx-supported value admits `value`: one of its

@@ -19,6 +19,11 @@ const SchemaValue* ValueIn(const SchemaOption& option, const Namespaces& namespa
   return nullptr;
 }
 
+// A psf:ParameterRef leaves a property without a value.
+bool Given(const SchemaValue& value) {
+  return value.type != SchemaValueType::String || !value.text.IsEmpty();
+}
+
 // A value of the option, or of the printer's option of its name; the
 // namespaces are those of the document the value was found in.
 struct Found {
@@ -26,15 +31,15 @@ struct Found {
   const Namespaces* namespaces = nullptr;
 };
 
+// The printer's own option, where there is one, says what the option it
+// names does; a ticket's values count where it says nothing.
 Found Property(const OptionSource& source, std::string_view keyword) {
-  if (const SchemaValue* value = ValueIn(source.option, source.namespaces, keyword)) {
-    if (value->type != SchemaValueType::String || !value->text.IsEmpty())
-      return {value, &source.namespaces};
-  }
   if (source.offered != nullptr) {
     const SchemaValue* value = ValueIn(*source.offered, *source.offeredNamespaces, keyword);
-    if (value != nullptr) return {value, source.offeredNamespaces};
+    if (value != nullptr && Given(*value)) return {value, source.offeredNamespaces};
   }
+  const SchemaValue* value = ValueIn(source.option, source.namespaces, keyword);
+  if (value != nullptr && Given(*value)) return {value, &source.namespaces};
   return {};
 }
 

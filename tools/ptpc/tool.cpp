@@ -36,11 +36,11 @@ static_assert(kBrokenPipe == 128 + SIGPIPE);
 constexpr const char* kExitStatusRule =
     "Exit status: 0 all is well; 1 the answer is no: a document does not load\n"
     "(check, ticket, caps) or is not Print Schema (check), the documents differ\n"
-    "(diff), the ticket has findings (validate); 2 trouble: a file that cannot be\n"
-    "read, out of memory, a COM error, a failed write, a usage error, and for\n"
-    "features, diff and validate a document of the wrong kind or one that does\n"
-    "not load; 141 when the reader of standard output went away. Of several\n"
-    "files, the worst status wins.";
+    "(diff), the ticket has findings (validate) or values that the printer of\n"
+    "ipp job's caps does not offer; 2 trouble: a file that cannot be read, out of memory,\n"
+    "a COM error, a failed write, a usage error, and for features, diff, validate\n"
+    "and ipp a document of the wrong kind or one that does not load; 141 when the\n"
+    "reader of standard output went away. Of several files, the worst status wins.";
 
 struct CommandInfo {
   const char* name;
@@ -257,7 +257,7 @@ class CommandLine {
     AddMaxSize(job, options_);
     CLI::App* printer = ipp->add_subcommand("printer", "The IPP printer a capabilities document describes");
     printer->add_option("--format", options_.ippFormat,
-                        "json (the default) or ippeveprinter (its attributes file, -a)")
+                        "json (the default) or ippeveprinter (the attributes file it reads)")
         ->check(OneOf({"json", "ippeveprinter"}, "format"));
     printer->add_option("--ticket", options_.ippTicket,
                         "the printer's default PrintTicket, for its xxx-default attributes");
