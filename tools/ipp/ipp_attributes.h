@@ -25,6 +25,7 @@ struct Namespaces {
 
 // The namespace declarations of a document's bytes; empty for bytes that
 // are not well-formed XML. Reads no DTD and nothing from the network.
+// Running out of memory leaves as std::bad_alloc.
 Namespaces NamespacesOf(std::string_view document);
 
 template <class Record>

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "ipp_attributes.h"
@@ -41,16 +42,26 @@ std::string OptionText(const nlohmann::json& value) {
 }
 
 std::string_view SyntaxName(Syntax syntax) {
-  constexpr std::string_view kNames[] = {"integer", "keyword", "enum", "resolution",
-                                         "collection"};
+  constexpr std::string_view kNames[] = {"integer", "keyword", "enum", "resolution", "collection"};
   return kNames[static_cast<std::size_t>(syntax)];
 }
 
-// The syntax that the JSON form leaves open is the table's; the rest shows.
-std::string_view SyntaxOf(std::string_view attribute, const nlohmann::json& value) {
-  for (const auto& known : kSyntaxes) {
-    if (known.attribute == attribute) return SyntaxName(known.syntax);
+// The syntax that the JSON form leaves open (a number may be an enum, a
+// string a resolution) is the row's, for the attribute and its -default
+// and -supported; the rest shows in the value.
+std::optional<Syntax> RowSyntax(std::string_view attribute) {
+  for (std::string_view suffix : {"-default", "-supported"}) {
+    if (attribute.ends_with(suffix)) attribute.remove_suffix(suffix.size());
   }
+  for (const auto& row : kRows) {
+    bool open = row.syntax == Syntax::Enum || row.syntax == Syntax::Resolution;
+    if (open && row.attribute == attribute) return row.syntax;
+  }
+  return std::nullopt;
+}
+
+std::string_view SyntaxOf(std::string_view attribute, const nlohmann::json& value) {
+  if (auto syntax = RowSyntax(attribute)) return SyntaxName(*syntax);
   const nlohmann::json& first = value.is_array() && !value.empty() ? value[0] : value;
   if (IsRange(first)) return "rangeOfInteger";
   if (first.is_object()) return "collection";
@@ -62,7 +73,8 @@ std::string_view SyntaxOf(std::string_view attribute, const nlohmann::json& valu
 std::string Attribute(std::string_view keyword, const std::string& name,
                       const nlohmann::json& value);
 
-std::string FileValue(const std::string& name, const nlohmann::json& value) {
+// A value as ipptool's files write it: a collection as { MEMBER ... }.
+std::string FileValue(const nlohmann::json& value) {
   if (IsRange(value)) return value["lower"].dump() + "-" + value["upper"].dump();
   if (value.is_string()) return value.get<std::string>();
   if (!value.is_object()) return value.dump();
@@ -70,7 +82,6 @@ std::string FileValue(const std::string& name, const nlohmann::json& value) {
   for (const auto& [member, inner] : value.items()) {
     members += " " + Attribute("MEMBER", member, inner);
   }
-  (void)name;
   return "{" + members + " }";
 }
 
@@ -79,7 +90,7 @@ std::string Attribute(std::string_view keyword, const std::string& name,
   std::string line = std::string(keyword) + " " + std::string(SyntaxOf(name, value)) + " " + name;
   const auto& items = value.is_array() ? value : nlohmann::json::array({value});
   std::string values;
-  for (const auto& item : items) values += (values.empty() ? "" : ",") + FileValue(name, item);
+  for (const auto& item : items) values += (values.empty() ? "" : ",") + FileValue(item);
   return line + " " + values;
 }
 
@@ -104,7 +115,8 @@ std::string LpArguments(const nlohmann::json& attributes) {
 
 std::string AttributeLines(const nlohmann::json& attributes) {
   std::string lines;
-  for (const auto& [name, value] : attributes.items()) lines += Attribute("ATTR", name, value) + "\n";
+  for (const auto& [name, value] : attributes.items())
+    lines += Attribute("ATTR", name, value) + "\n";
   return lines;
 }
 

@@ -42,13 +42,13 @@ struct OptionValue {
 };
 
 struct Row {
-  std::string_view keyword;    // the feature's or parameter's local name
+  std::string_view keyword;  // the feature's or parameter's local name
   Element element;
   std::string_view attribute;  // the IPP Job Template attribute
   Syntax syntax;
   Rule rule;
   std::span<const OptionValue> options;
-  std::string_view source;     // the document that defines the IPP side
+  std::string_view source;  // the document that defines the IPP side
 };
 
 // RFC 8011 5.2.8.
@@ -132,17 +132,20 @@ inline constexpr OptionValue kBinTypes[] = {
     {"Mailbox", "my-mailbox", 0},
 };
 
+// For the rows whose value is not chosen by the option's keyword.
+inline constexpr std::span<const OptionValue> kNoTable{};
+
 inline constexpr Row kRows[] = {
-    {"JobCopiesAllDocuments", Element::Parameter, "copies", Syntax::Integer, Rule::Integer, {},
-     "RFC 8011 5.2.5"},
-    {"JobDuplexAllDocumentsContiguously", Element::Feature, "sides", Syntax::Keyword,
-     Rule::Keyword, kSides, "RFC 8011 5.2.8"},
+    {"JobCopiesAllDocuments", Element::Parameter, "copies", Syntax::Integer, Rule::Integer,
+     kNoTable, "RFC 8011 5.2.5"},
+    {"JobDuplexAllDocumentsContiguously", Element::Feature, "sides", Syntax::Keyword, Rule::Keyword,
+     kSides, "RFC 8011 5.2.8"},
     {"DocumentDuplex", Element::Feature, "sides", Syntax::Keyword, Rule::Keyword, kSides,
      "RFC 8011 5.2.8"},
-    {"PageMediaSize", Element::Feature, "media", Syntax::Keyword, Rule::MediaSize, {},
+    {"PageMediaSize", Element::Feature, "media", Syntax::Keyword, Rule::MediaSize, kNoTable,
      "PWG 5101.1, PWG 5100.7 media-col"},
-    {"JobInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword,
-     kMediaSources, "PWG 5100.7"},
+    {"JobInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword, kMediaSources,
+     "PWG 5100.7"},
     {"DocumentInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword,
      kMediaSources, "PWG 5100.7"},
     {"PageInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword,
@@ -151,15 +154,15 @@ inline constexpr Row kRows[] = {
      "PWG 5100.7"},
     {"PageOrientation", Element::Feature, "orientation-requested", Syntax::Enum, Rule::Enum,
      kOrientations, "RFC 8011 5.2.10"},
-    {"PageResolution", Element::Feature, "printer-resolution", Syntax::Resolution,
-     Rule::Resolution, {}, "RFC 8011 5.2.12"},
+    {"PageResolution", Element::Feature, "printer-resolution", Syntax::Resolution, Rule::Resolution,
+     kNoTable, "RFC 8011 5.2.12"},
     {"PageOutputQuality", Element::Feature, "print-quality", Syntax::Enum, Rule::Enum, kQualities,
      "RFC 8011 5.2.13"},
     {"PageOutputColor", Element::Feature, "print-color-mode", Syntax::Keyword, Rule::ColorMode,
      kColorModes, "PWG 5100.13"},
     {"JobNUpAllDocumentsContiguously", Element::Feature, "number-up", Syntax::Integer,
-     Rule::PagesPerSheet, {}, "RFC 8011 5.2.9"},
-    {"DocumentNUp", Element::Feature, "number-up", Syntax::Integer, Rule::PagesPerSheet, {},
+     Rule::PagesPerSheet, kNoTable, "RFC 8011 5.2.9"},
+    {"DocumentNUp", Element::Feature, "number-up", Syntax::Integer, Rule::PagesPerSheet, kNoTable,
      "RFC 8011 5.2.9"},
     {"JobStapleAllDocuments", Element::Feature, "finishings", Syntax::Enum, Rule::Enum, kStaples,
      "PWG 5100.1"},
@@ -171,35 +174,13 @@ inline constexpr Row kRows[] = {
      Rule::Keyword, kCollation, "RFC 8011 5.2.4"},
     {"JobOutputBin", Element::Feature, "output-bin", Syntax::Keyword, Rule::BinType, kBinTypes,
      "PWG 5100.2"},
-    {"DocumentOutputBin", Element::Feature, "output-bin", Syntax::Keyword, Rule::BinType,
-     kBinTypes, "PWG 5100.2"},
+    {"DocumentOutputBin", Element::Feature, "output-bin", Syntax::Keyword, Rule::BinType, kBinTypes,
+     "PWG 5100.2"},
 };
 
 // The parameters that carry a custom media size: read with psk:PageMediaSize's
 // psk:CustomMediaSize option, and as the printer's custom size range.
 inline constexpr std::string_view kCustomWidth = "PageMediaSizeMediaSizeWidth";
 inline constexpr std::string_view kCustomHeight = "PageMediaSizeMediaSizeHeight";
-
-// The syntax of every attribute the tool writes whose JSON form does not
-// tell it (a number may be an enum, a string a resolution).
-struct AttributeSyntax {
-  std::string_view attribute;
-  Syntax syntax;
-};
-
-inline constexpr AttributeSyntax kSyntaxes[] = {
-    {"orientation-requested", Syntax::Enum},
-    {"orientation-requested-default", Syntax::Enum},
-    {"orientation-requested-supported", Syntax::Enum},
-    {"print-quality", Syntax::Enum},
-    {"print-quality-default", Syntax::Enum},
-    {"print-quality-supported", Syntax::Enum},
-    {"finishings", Syntax::Enum},
-    {"finishings-default", Syntax::Enum},
-    {"finishings-supported", Syntax::Enum},
-    {"printer-resolution", Syntax::Resolution},
-    {"printer-resolution-default", Syntax::Resolution},
-    {"printer-resolution-supported", Syntax::Resolution},
-};
 
 }  // namespace qo_ipp

@@ -16,10 +16,10 @@
 namespace qo_ipp {
 
 struct Name {
-  std::string written;                  // as the record keeps it
-  std::string local;                    // after the prefix
-  std::optional<std::string> uri;       // none: the prefix cannot be resolved
-  std::string problem;                  // why not, when `uri` is none
+  std::string written;             // as the record keeps it
+  std::string local;               // after the prefix
+  std::optional<std::string> uri;  // none: the prefix cannot be resolved
+  std::string problem;             // why not, when `uri` is none
   bool IsKeyword() const { return uri == kKeywordsNamespace; }
   bool Is(std::string_view keyword) const { return IsKeyword() && local == keyword; }
 };

@@ -1,6 +1,8 @@
+#include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <memory>
+#include <new>
 
 #include "ipp_attributes.h"
 
@@ -39,16 +41,23 @@ Namespaces NamespacesOf(std::string_view document) {
   // The reader sees the bytes the library read: entities stay unexpanded
   // and nothing outside the document is fetched.
   Reader reader(xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr,
-                                   nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                XML_PARSE_NOWARNING));
-  if (!reader) return namespaces;
+                                   nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!reader) throw std::bad_alloc();
+  xmlResetLastError();
   int status = 0;
   while ((status = xmlTextReaderRead(reader.get())) == 1) {
     if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
       ReadDeclarations(reader.get(), namespaces);
     }
   }
-  if (status != 0) return {};
+  if (status != 0) {
+    // The bytes the library loaded fail here only when memory ran out; the
+    // names would otherwise be unresolved and wrongly called vendor-defined.
+    const xmlError* error = xmlGetLastError();
+    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) throw std::bad_alloc();
+    return {};
+  }
   namespaces.prefixes.emplace("xml", "http://www.w3.org/XML/1998/namespace");
   return namespaces;
 }

@@ -14,8 +14,8 @@ constexpr const char* kConstraints[] = {"", "psk:PrintTicketSettings", "psk:Admi
                                         "psk:DeviceSettings"};
 
 // A psf:Property of a parameter definition (psf:MinValue, ...), by local name.
-std::optional<std::int64_t> Fact(const SchemaParameterDef& definition,
-                                 const Namespaces& namespaces, std::string_view local) {
+std::optional<std::int64_t> Fact(const SchemaParameterDef& definition, const Namespaces& namespaces,
+                                 std::string_view local) {
   for (const auto& property : definition.properties) {
     Name name = Resolve(property.name, namespaces);
     if (name.uri == kFrameworkNamespace && name.local == local) return IntegerOf(property.value);
@@ -37,7 +37,8 @@ class PrinterMapper {
     for (std::size_t k = 0; k < capabilities_.record.features.size(); ++k) Feature(k);
     CustomRange();
     // A printer without a duplex feature prints on one side.
-    if (!attributes_.contains("sides-supported")) attributes_["sides-supported"] = nlohmann::json::array({"one-sided"});
+    if (!attributes_.contains("sides-supported"))
+      attributes_["sides-supported"] = nlohmann::json::array({"one-sided"});
     for (std::size_t k = 0; k < capabilities_.record.properties.size(); ++k) {
       Name name = Resolve(capabilities_.record.properties[k].name, capabilities_.namespaces);
       unmapped_.push_back(Unmapped(Path("properties", k), name, WhyNoRow(name)));

@@ -65,16 +65,17 @@ nlohmann::json KeepSupported(nlohmann::json& attributes,
       continue;
     }
     auto supported = printer.find(attribute + "-supported");
-    std::string message = attribute + " " + Shown(it.value()) + " is not offered (" +
-                          (supported == printer.end()
-                               ? "the printer has no " + attribute + "-supported"
-                               : attribute + "-supported: " + Shown(*supported)) +
-                          ")";
+    std::string message =
+        attribute + " " + Shown(it.value()) + " is not offered (" +
+        (supported == printer.end() ? "the printer has no " + attribute + "-supported"
+                                    : attribute + "-supported: " + Shown(*supported)) +
+        ")";
     auto source = sources.find(attribute);
-    unsupported.push_back({{"attribute", attribute},
-                           {"value", it.value()},
-                           {"paths", source == sources.end() ? std::vector<std::string>() : source->second},
-                           {"message", message}});
+    unsupported.push_back(
+        {{"attribute", attribute},
+         {"value", it.value()},
+         {"paths", source == sources.end() ? std::vector<std::string>() : source->second},
+         {"message", message}});
     if (attribute == "media") attributes.erase("media-col");
     it = attributes.erase(it);
   }

@@ -65,9 +65,10 @@ Outcome FromTable(const Row& row, const OptionSource& source, bool number) {
   Name name = Resolve(source.option.name, source.namespaces);
   const OptionValue* value = InTable(row, name);
   if (value == nullptr) return {nullptr, nullptr, NoValue(name)};
-  if (number) return {row.attribute == "finishings" ? nlohmann::json::array({value->number})
-                                                     : nlohmann::json(value->number),
-                      nullptr, ""};
+  if (number)
+    return {row.attribute == "finishings" ? nlohmann::json::array({value->number})
+                                          : nlohmann::json(value->number),
+            nullptr, ""};
   return {value->keyword, nullptr, ""};
 }
 

@@ -65,7 +65,8 @@ std::string Cell(const nlohmann::json& value) {
 // The text table: an attribute a line, then what was left out and why.
 void WriteTable(Draft& out, const nlohmann::json& result) {
   std::size_t width = 0;
-  for (const auto& [name, value] : result["attributes"].items()) width = std::max(width, name.size());
+  for (const auto& [name, value] : result["attributes"].items())
+    width = std::max(width, name.size());
   for (const auto& [name, value] : result["attributes"].items()) {
     out.Write(name + std::string(width + 2 - name.size(), ' ') + Cell(value) + "\n");
   }
@@ -112,8 +113,8 @@ void WriteResult(const Options& options, const Read& read, const nlohmann::json&
 
 // Whether the document can be answered from; when not, its lines say why.
 bool Usable(const Options& options, const Read& read, Kind kind, Answer& answer) {
-  return Answerable(read.verdict, kind, *read.shownName, read.jsonName,
-                    options.ippFormat == "json", answer.complaints, answer.out);
+  return Answerable(read.verdict, kind, *read.shownName, read.jsonName, options.ippFormat == "json",
+                    answer.complaints, answer.out);
 }
 
 void Say(Output& out, std::FILE* err, const Answer& answer) {
@@ -146,9 +147,10 @@ int Job(const Options& options, const Read* capabilities, std::size_t i, Output&
     Read ticket = ReadOne(options, path, options.shownFiles[i], Kind::Ticket);
     if (Usable(options, ticket, Kind::Ticket, answer)) {
       std::optional<qo_ipp::Capabilities> offer;
-      if (capabilities != nullptr) offer.emplace(*capabilities->capabilities, capabilities->namespaces);
-      nlohmann::json result = qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces},
-                                                    offer ? &*offer : nullptr);
+      if (capabilities != nullptr)
+        offer.emplace(*capabilities->capabilities, capabilities->namespaces);
+      nlohmann::json result =
+          qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces}, offer ? &*offer : nullptr);
       if (!result.value("unsupported", nlohmann::json::array()).empty()) answer.status = kNo;
       WriteResult(options, ticket, result, answer);
     } else {

@@ -36,11 +36,12 @@ static_assert(kBrokenPipe == 128 + SIGPIPE);
 constexpr const char* kExitStatusRule =
     "Exit status: 0 all is well; 1 the answer is no: a document does not load\n"
     "(check, ticket, caps) or is not Print Schema (check), the documents differ\n"
-    "(diff), the ticket has findings (validate) or values that the printer of\n"
-    "ipp job's caps does not offer; 2 trouble: a file that cannot be read, out of memory,\n"
-    "a COM error, a failed write, a usage error, and for features, diff, validate\n"
-    "and ipp a document of the wrong kind or one that does not load; 141 when the\n"
-    "reader of standard output went away. Of several files, the worst status wins.";
+    "(diff), the ticket has findings (validate) or values that the printer does\n"
+    "not offer (ipp job with caps); 2 trouble: a file that cannot be read, out\n"
+    "of memory, a COM error, a failed write, a usage error, and for features,\n"
+    "diff, validate and ipp a document of the wrong kind or one that does not\n"
+    "load; 141 when the reader of standard output went away. Of several files,\n"
+    "the worst status wins.";
 
 struct CommandInfo {
   const char* name;

@@ -198,18 +198,17 @@ class IppEverywhere : public testing::Test {
   void StartPrinter() {
     // Without DNS-SD ippeveprinter still asks D-Bus for Avahi: a private
     // bus answers, on both of the addresses it may use.
-    dbus_ = std::make_unique<Child>(
-        std::vector<std::string>{kDbus, "--session", "--nofork", "--nopidfile",
-                                 "--print-address=1"},
-        work_ + "/dbus.out");
+    dbus_ = std::make_unique<Child>(std::vector<std::string>{kDbus, "--session", "--nofork",
+                                                             "--nopidfile", "--print-address=1"},
+                                    work_ + "/dbus.out");
     std::string bus = FirstLine(work_ + "/dbus.out", std::chrono::seconds(10));
     ASSERT_FALSE(bus.empty()) << "dbus-daemon gave no address";
     for (int attempt = 0; attempt < 5 && !printerUp_; ++attempt) {
       port_ = FreePort();
       printer_process_ = std::make_unique<Child>(
           std::vector<std::string>{kPrinter, "-r", "off", "-n", "localhost", "-p",
-                                   std::to_string(port_), "-d", work_ + "/spool", "-c", "/bin/true", "-a",
-                                   work_ + "/printer.conf", "Ptpc Test"},
+                                   std::to_string(port_), "-d", work_ + "/spool", "-c", "/bin/true",
+                                   "-a", work_ + "/printer.conf", "Ptpc Test"},
           work_ + "/printer.log",
           std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus,
                                    "DBUS_SYSTEM_BUS_ADDRESS=" + bus});
@@ -319,9 +318,9 @@ void IppEverywhere::CheckTicket(const std::string& ticket, bool byValidate) {
   // The printer takes one job at a time: a busy one is asked again.
   qo_test::ToolRun printed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    printed = Ipptool("print", Request("print", "Print-Job", group + request, true) +
-                                   Request("get", "Get-Job-Attributes",
-                                           " ATTR integer job-id $job-id\n", false));
+    printed = Ipptool(
+        "print", Request("print", "Print-Job", group + request, true) +
+                     Request("get", "Get-Job-Attributes", " ATTR integer job-id $job-id\n", false));
     if (printed.out.find("server-error-busy") == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -361,8 +360,8 @@ TEST_F(IppEverywhere, AcceptsWhatValidateAcceptsAndStoresItAsMapped) {
   // printer judge the renamed ticket, which must map as the example does.
   std::string renamedFile = work_ + "/renamed.xml";
   EXPECT_EQ(JsonLine(qo_test::Ptpc("ipp job '" + renamedFile + "'").out)["attributes"],
-            JsonLine(qo_test::Ptpc("ipp job '" + qo_test::Example("print-ticket.xml") + "'").out)
-                ["attributes"]);
+            JsonLine(qo_test::Ptpc("ipp job '" + qo_test::Example("print-ticket.xml") + "'")
+                         .out)["attributes"]);
   CheckTicket(renamedFile, false);
 }
 

@@ -111,7 +111,8 @@ TEST_F(IppMapping, APrefixDeclaredTwiceIsNotGuessed) {
       "<psf:Option name=\"psk:Portrait\"/></psf:Feature>");
   json job = Job(ticket);
   EXPECT_TRUE(job["attributes"].empty());
-  EXPECT_EQ(job["unmapped"][0]["reason"], "the prefix 'psk' is declared for more than one namespace");
+  EXPECT_EQ(job["unmapped"][0]["reason"],
+            "the prefix 'psk' is declared for more than one namespace");
 }
 
 struct SizeCase {
@@ -198,12 +199,13 @@ TEST_F(IppMapping, ACustomSizeTakesItsEdgesFromTheParameters) {
 
 TEST_F(IppMapping, WithCapabilitiesWhatThePrinterDoesNotOfferIsLeftOutAndSaid) {
   std::string declared = std::string(qo_test::kNamespaces) + " xmlns:ns=\"urn:ns\" version=\"1\">";
-  std::string caps =
-      "<psf:PrintCapabilities" + declared +
-      "<psf:Feature name=\"psk:PageResolution\"><psf:Option name=\"ns:Fine\">" +
-      Scored("psk:ResolutionX", 600) + Scored("psk:ResolutionY", 600) + "</psf:Option></psf:Feature>" +
-      "<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Portrait\"/></psf:Feature>" +
-      "</psf:PrintCapabilities>";
+  std::string caps = "<psf:PrintCapabilities" + declared +
+                     "<psf:Feature name=\"psk:PageResolution\"><psf:Option name=\"ns:Fine\">" +
+                     Scored("psk:ResolutionX", 600) + Scored("psk:ResolutionY", 600) +
+                     "</psf:Option></psf:Feature>" +
+                     "<psf:Feature name=\"psk:PageOrientation\"><psf:Option "
+                     "name=\"psk:Portrait\"/></psf:Feature>" +
+                     "</psf:PrintCapabilities>";
   std::string ticket = "<psf:PrintTicket" + declared + Feature("psk:PageResolution", "ns:Fine") +
                        Feature("psk:PageOrientation", "psk:Landscape") + "</psf:PrintTicket>";
   json job = Job(ticket, &caps);
