@@ -1,6 +1,7 @@
 #include "ipp_command.h"
 
 #include <ipp_attributes.h>
+#include <qo_utf8.h>
 
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "load_witness.h"
 #include "memory_watch.h"
 #include "record_json.h"
+#include "schema_view.h"
 #include "terminal_text.h"
 
 namespace ptpc {
@@ -62,6 +64,13 @@ std::string Cell(const nlohmann::json& value) {
   return Escaped(value.is_string() ? value.get<std::string>() : Dump(value));
 }
 
+// An element left out, as text lines say it: its name cut and quoted as
+// every text view shows names.
+std::string LeftOut(const nlohmann::json& entry) {
+  std::string name = ShownName(QoCStringFromUtf8(entry["name"].get<std::string>()));
+  return Cell(entry["path"]) + " " + name + ": " + Cell(entry["reason"]);
+}
+
 // The text table: an attribute a line, then what was left out and why.
 void WriteTable(Draft& out, const nlohmann::json& result) {
   std::size_t width = 0;
@@ -74,8 +83,7 @@ void WriteTable(Draft& out, const nlohmann::json& result) {
     out.Write("not offered: " + Cell(entry["message"]) + "\n");
   }
   for (const auto& entry : result["unmapped"]) {
-    out.Write("unmapped: " + Cell(entry["path"]) + " " + Cell(entry["name"]) + ": " +
-              Cell(entry["reason"]) + "\n");
+    out.Write("unmapped: " + LeftOut(entry) + "\n");
   }
 }
 
@@ -85,9 +93,7 @@ void ComplainOfLeftOut(const Read& read, const nlohmann::json& result, Answer& a
     answer.complaints.push_back(WarningLine(*read.shownName, Cell(entry["message"])));
   }
   for (const auto& entry : result["unmapped"]) {
-    answer.complaints.push_back(WarningLine(*read.shownName, "unmapped " + Cell(entry["path"]) +
-                                                                 " " + Cell(entry["name"]) + ": " +
-                                                                 Cell(entry["reason"])));
+    answer.complaints.push_back(WarningLine(*read.shownName, "unmapped " + LeftOut(entry)));
   }
 }
 

@@ -311,9 +311,18 @@ void IppEverywhere::CheckTicket(const std::string& ticket, bool byValidate) {
   std::string request = qo_ipp::AttributeLines(Sent(all));
   std::string group = " GROUP job-attributes-tag\n";
   auto checked = Ipptool("validate", Request("validate", "Validate-Job", group + request, false));
-  bool accepted = checked.out.find("status-code = successful-ok") != std::string::npos &&
-                  NotSupported(all).empty();
+  bool valid = checked.out.find("status-code = successful-ok") != std::string::npos;
+  bool accepted = valid && NotSupported(all).empty();
   EXPECT_EQ(accepted, expected) << checked.out;
+  // A value the printer checks itself is refused by the printer itself.
+  bool printerChecks =
+      std::none_of(job["unsupported"].begin(), job["unsupported"].end(), [](const json& entry) {
+        return std::find(std::begin(kUnchecked), std::end(kUnchecked), entry["attribute"]) !=
+               std::end(kUnchecked);
+      });
+  if (!expected && printerChecks) {
+    EXPECT_FALSE(valid) << checked.out;
+  }
   if (!accepted) return;
   // The printer takes one job at a time: a busy one is asked again.
   qo_test::ToolRun printed;
