@@ -143,7 +143,7 @@ inline constexpr Row kRows[] = {
     {"DocumentDuplex", Element::Feature, "sides", Syntax::Keyword, Rule::Keyword, kSides,
      "RFC 8011 5.2.8"},
     {"PageMediaSize", Element::Feature, "media", Syntax::Keyword, Rule::MediaSize, kNoTable,
-     "PWG 5101.1, PWG 5100.7 media-col"},
+     "PWG 5101.1, PWG 5100.7"},
     {"JobInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword, kMediaSources,
      "PWG 5100.7"},
     {"DocumentInputBin", Element::Feature, "media-source", Syntax::Keyword, Rule::Keyword,

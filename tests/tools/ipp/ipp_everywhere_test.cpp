@@ -63,14 +63,21 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0 || ended_) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Reaps a child that ended, so that its id is never signalled once the
+  // system may have given it to another process.
+  bool Running() {
+    if (pid_ <= 0 || ended_) return false;
+    ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+    return !ended_;
+  }
 
  private:
   pid_t pid_ = -1;
+  bool ended_ = false;
 };
 
 // A port of 127.0.0.1 that nothing listens on now.
@@ -213,7 +220,7 @@ class IppEverywhere : public testing::Test {
           std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus,
                                    "DBUS_SYSTEM_BUS_ADDRESS=" + bus});
       for (int wait = 0; wait < 100 && printer_process_->Running() && !printerUp_; ++wait) {
-        printerUp_ = Accepts(port_);
+        printerUp_ = Accepts(port_) && printer_process_->Running();
         if (!printerUp_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }
@@ -223,6 +230,7 @@ class IppEverywhere : public testing::Test {
   void TearDown() override {
     printer_process_.reset();
     dbus_.reset();
+    if (!work_.empty() && !HasFailure()) fs::remove_all(work_);
   }
 
   qo_test::ToolRun Ipptool(const std::string& name, const std::string& test) {

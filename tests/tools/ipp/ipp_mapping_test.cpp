@@ -3,6 +3,7 @@
 #include <QoPTPCParser.h>
 
 #include <ipp_attributes.h>
+#include <ipp_mapping.h>
 #include <ipp_media.h>
 
 #include <memory>
@@ -239,6 +240,27 @@ TEST_F(IppMapping, LpArgumentsAreShellWords) {
   EXPECT_EQ(qo_ipp::LpArguments(attributes),
             "-n 3 -o finishings=20,28 -o 'job-name=it'\\''s' "
             "-o 'media-col={media-size={x-dimension=21000 y-dimension=29700}}'");
+}
+
+}  // namespace
+
+namespace {
+
+// docs/ipp.md prints the table: every row's keyword, attribute and source,
+// and every option keyword it knows.
+TEST(IppMappingDocument, ListsEveryRowAndOption) {
+  std::string document = qo_test::ReadFile(QO_IPP_DOC);
+  ASSERT_FALSE(document.empty());
+  for (const auto& row : qo_ipp::kRows) {
+    SCOPED_TRACE(std::string(row.keyword));
+    EXPECT_NE(document.find("`" + std::string(row.keyword) + "`"), std::string::npos);
+    EXPECT_NE(document.find("`" + std::string(row.attribute) + "`"), std::string::npos);
+    EXPECT_NE(document.find(std::string(row.source)), std::string::npos);
+    for (const auto& option : row.options) {
+      EXPECT_NE(document.find("`" + std::string(option.option) + "`"), std::string::npos)
+          << option.option;
+    }
+  }
 }
 
 }  // namespace
