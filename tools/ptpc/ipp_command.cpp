@@ -144,29 +144,34 @@ int Failed(const Options& options, Output& out, std::FILE* err, const std::strin
   return kTrouble;
 }
 
+Answer JobAnswer(const Options& options, const Read* capabilities, std::size_t i) {
+  Answer answer;
+  Read ticket = ReadOne(options, options.files[i], options.shownFiles[i], Kind::Ticket);
+  if (!Usable(options, ticket, Kind::Ticket, answer)) {
+    answer.status = kTrouble;
+    return answer;
+  }
+  std::optional<qo_ipp::Capabilities> offer;
+  if (capabilities != nullptr) offer.emplace(*capabilities->capabilities, capabilities->namespaces);
+  nlohmann::json result =
+      qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces}, offer ? &*offer : nullptr);
+  if (!result.value("unsupported", nlohmann::json::array()).empty()) answer.status = kNo;
+  WriteResult(options, ticket, result, answer);
+  return answer;
+}
+
+// Nothing of a ticket's answer is written before all of it is made, and
+// none of it when memory ran out anywhere while it was made.
 int Job(const Options& options, const Read* capabilities, std::size_t i, Output& out,
         std::FILE* err) noexcept {
-  const std::string& path = options.files[i];
   try {
     unsigned long failures = FailedAllocations();
-    Answer answer;
-    Read ticket = ReadOne(options, path, options.shownFiles[i], Kind::Ticket);
-    if (Usable(options, ticket, Kind::Ticket, answer)) {
-      std::optional<qo_ipp::Capabilities> offer;
-      if (capabilities != nullptr)
-        offer.emplace(*capabilities->capabilities, capabilities->namespaces);
-      nlohmann::json result =
-          qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces}, offer ? &*offer : nullptr);
-      if (!result.value("unsupported", nlohmann::json::array()).empty()) answer.status = kNo;
-      WriteResult(options, ticket, result, answer);
-    } else {
-      answer.status = kTrouble;
-    }
+    Answer answer = JobAnswer(options, capabilities, i);
     RaiseIfMemoryRanOut(failures);
     Say(out, err, answer);
     return answer.status;
   } catch (...) {
-    return Failed(options, out, err, path, options.shownFiles[i]);
+    return Failed(options, out, err, options.files[i], options.shownFiles[i]);
   }
 }
 
@@ -197,34 +202,41 @@ int RunJobs(const Options& options, Output& out, std::FILE* err) {
   return status;
 }
 
+// The printer's answer, from its capabilities and, with --ticket, its
+// default ticket; `readingTicket` tells a failure whose document it hit.
+Answer PrinterAnswer(const Options& options, const Read& capabilities, bool& readingTicket) {
+  Answer answer;
+  std::optional<Read> defaults;
+  std::optional<qo_ipp::Ticket> ticket;
+  if (!options.ippTicket.empty()) {
+    readingTicket = true;
+    defaults = ReadOne(options, options.ippTicket, options.ippTicketShown, Kind::Ticket);
+    readingTicket = false;
+    if (!Usable(options, *defaults, Kind::Ticket, answer)) {
+      answer.status = kTrouble;
+      return answer;
+    }
+    ticket.emplace(*defaults->ticket, defaults->namespaces);
+  }
+  nlohmann::json result = qo_ipp::PrinterAttributes(
+      {*capabilities.capabilities, capabilities.namespaces}, ticket ? &*ticket : nullptr);
+  WriteResult(options, capabilities, result, answer);
+  return answer;
+}
+
 int RunPrinter(const Options& options, Output& out, std::FILE* err) {
-  std::string failing = options.ippCaps;
-  const std::string* shown = &options.ippCapsShown;
+  bool readingTicket = false;
   try {
     unsigned long failures = FailedAllocations();
     std::optional<Read> capabilities = ReadCapabilities(options, out, err);
     if (!capabilities) return kTrouble;
-    Answer answer;
-    std::optional<Read> defaults;
-    if (!options.ippTicket.empty()) {
-      failing = options.ippTicket;
-      shown = &options.ippTicketShown;
-      defaults = ReadOne(options, options.ippTicket, options.ippTicketShown, Kind::Ticket);
-      if (!Usable(options, *defaults, Kind::Ticket, answer)) {
-        Say(out, err, answer);
-        return kTrouble;
-      }
-    }
-    std::optional<qo_ipp::Ticket> ticket;
-    if (defaults) ticket.emplace(*defaults->ticket, defaults->namespaces);
-    nlohmann::json result = qo_ipp::PrinterAttributes(
-        {*capabilities->capabilities, capabilities->namespaces}, ticket ? &*ticket : nullptr);
-    WriteResult(options, *capabilities, result, answer);
+    Answer answer = PrinterAnswer(options, *capabilities, readingTicket);
     RaiseIfMemoryRanOut(failures);
     Say(out, err, answer);
     return answer.status;
   } catch (...) {
-    return Failed(options, out, err, failing, *shown);
+    if (readingTicket) return Failed(options, out, err, options.ippTicket, options.ippTicketShown);
+    return Failed(options, out, err, options.ippCaps, options.ippCapsShown);
   }
 }
 
