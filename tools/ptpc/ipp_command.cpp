@@ -152,7 +152,8 @@ Answer JobAnswer(const Options& options, const Read* capabilities, std::size_t i
     return answer;
   }
   std::optional<qo_ipp::Capabilities> offer;
-  if (capabilities != nullptr) offer.emplace(*capabilities->capabilities, capabilities->namespaces);
+  if (capabilities != nullptr)
+    offer.emplace(qo_ipp::Capabilities{*capabilities->capabilities, capabilities->namespaces});
   nlohmann::json result =
       qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces}, offer ? &*offer : nullptr);
   if (!result.value("unsupported", nlohmann::json::array()).empty()) answer.status = kNo;
@@ -216,7 +217,7 @@ Answer PrinterAnswer(const Options& options, const Read& capabilities, bool& rea
       answer.status = kTrouble;
       return answer;
     }
-    ticket.emplace(*defaults->ticket, defaults->namespaces);
+    ticket.emplace(qo_ipp::Ticket{*defaults->ticket, defaults->namespaces});
   }
   nlohmann::json result = qo_ipp::PrinterAttributes(
       {*capabilities.capabilities, capabilities.namespaces}, ticket ? &*ticket : nullptr);
