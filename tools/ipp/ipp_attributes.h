@@ -47,8 +47,13 @@ nlohmann::json JobAttributes(const Ticket& ticket, const Capabilities* capabilit
 nlohmann::json PrinterAttributes(const Capabilities& capabilities,
                                  const Ticket* defaults = nullptr);
 
-// The attributes as arguments of CUPS's lp, quoted for a POSIX shell.
-std::string LpArguments(const nlohmann::json& attributes);
+// The attributes as arguments of CUPS's lp, quoted for a POSIX shell. A
+// request gives one of media and media-col: media, unless `printer` (its
+// attributes) does not list the name, when the size goes as media-col (a
+// custom size).
+std::string LpArguments(const nlohmann::json& attributes, const nlohmann::json* printer = nullptr);
+// Whether a request gives media-col rather than media, by the same rule.
+bool SizeAsMediaCol(const nlohmann::json& attributes, const nlohmann::json* printer);
 // The attributes as "ATTR syntax name value" lines, the form of ipptool's
 // test files and of ippeveprinter's attributes file (-a).
 std::string AttributeLines(const nlohmann::json& attributes);

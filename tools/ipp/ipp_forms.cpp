@@ -96,12 +96,21 @@ std::string Attribute(std::string_view keyword, const std::string& name,
 
 }  // namespace
 
-std::string LpArguments(const nlohmann::json& attributes) {
+bool SizeAsMediaCol(const nlohmann::json& attributes, const nlohmann::json* printer) {
+  if (!attributes.contains("media-col")) return false;
+  if (!attributes.contains("media")) return true;
+  if (printer == nullptr) return false;
+  const nlohmann::json& listed = printer->value("media-supported", nlohmann::json::array());
+  return std::find(listed.begin(), listed.end(), attributes["media"]) == listed.end();
+}
+
+std::string LpArguments(const nlohmann::json& attributes, const nlohmann::json* printer) {
   std::string line;
   auto add = [&line](const std::string& word) { line += (line.empty() ? "" : " ") + word; };
+  bool mediaCol = SizeAsMediaCol(attributes, printer);
   for (const auto& [name, value] : attributes.items()) {
     // The self-describing media name says the size that media-col repeats.
-    if (name == "media-col" && attributes.contains("media")) continue;
+    if (name == (mediaCol ? "media" : "media-col")) continue;
     if (name == "copies") {
       add("-n");
       add(value.dump());

@@ -12,12 +12,12 @@ int Hundredths(std::int64_t microns) {
 }
 
 MediaSize FromMicrons(std::int64_t width, std::int64_t height) {
-  MediaSize size{Hundredths(width), Hundredths(height)};
-  if (size.x > size.y) std::swap(size.x, size.y);
-  return size;
+  return {Hundredths(width), Hundredths(height)};
 }
 
-std::string MediaName(const MediaSize& size) {
+std::string MediaName(const MediaSize& given) {
+  MediaSize size = given;
+  if (size.x > size.y) std::swap(size.x, size.y);
   // CUPS makes up a "custom_" name itself for a size it does not know;
   // only a standard one is taken from its table.
   const pwg_media_t* media = pwgMediaForSize(size.x, size.y);

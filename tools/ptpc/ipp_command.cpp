@@ -97,8 +97,10 @@ void ComplainOfLeftOut(const Read& read, const nlohmann::json& result, Answer& a
   }
 }
 
+// `printer`, the attributes of --caps, tells lp's arguments whether the size
+// goes as a media name or as media-col.
 void WriteResult(const Options& options, const Read& read, const nlohmann::json& result,
-                 Answer& answer) {
+                 Answer& answer, const nlohmann::json* printer = nullptr) {
   if (options.ippFormat == "json") {
     std::string line = "{" + FateMembers(read.jsonName, read.verdict);
     for (const auto& [name, value] : result.items()) line += ",\"" + name + "\":" + Dump(value);
@@ -106,7 +108,7 @@ void WriteResult(const Options& options, const Read& read, const nlohmann::json&
   }
   if (options.ippFormat == "lp") {
     ComplainOfLeftOut(read, result, answer);
-    return answer.out.Write(qo_ipp::LpArguments(result["attributes"]) + "\n");
+    return answer.out.Write(qo_ipp::LpArguments(result["attributes"], printer) + "\n");
   }
   if (options.ippFormat == "ippeveprinter") {
     ComplainOfLeftOut(read, result, answer);
@@ -157,7 +159,9 @@ Answer JobAnswer(const Options& options, const Read* capabilities, std::size_t i
   nlohmann::json result =
       qo_ipp::JobAttributes({*ticket.ticket, ticket.namespaces}, offer ? &*offer : nullptr);
   if (!result.value("unsupported", nlohmann::json::array()).empty()) answer.status = kNo;
-  WriteResult(options, ticket, result, answer);
+  nlohmann::json printer;
+  if (offer && options.ippFormat == "lp") printer = qo_ipp::PrinterAttributes(*offer)["attributes"];
+  WriteResult(options, ticket, result, answer, offer ? &printer : nullptr);
   return answer;
 }
 

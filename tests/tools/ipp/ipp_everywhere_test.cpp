@@ -121,12 +121,11 @@ json JsonLine(const std::string& text) { return json::parse(text.substr(0, text.
 constexpr const char* kUnchecked[] = {"finishings", "number-up", "media-type", "output-bin",
                                       "print-color-mode"};
 
-// The job attributes of a request: media-col goes with a custom size only,
-// as a request gives one of media and media-col.
-json Sent(const json& attributes) {
+// The job attributes of a request, which gives one of media and media-col:
+// media when the printer lists the name, media-col otherwise.
+json Sent(const json& attributes, const json& printer) {
   json sent = attributes;
-  bool custom = sent.contains("media") && sent["media"].get<std::string>().starts_with("custom_");
-  sent.erase(custom ? "media" : "media-col");
+  sent.erase(qo_ipp::SizeAsMediaCol(attributes, &printer) ? "media" : "media-col");
   return sent;
 }
 
@@ -179,7 +178,7 @@ bool Under(const std::string& path, const std::string& within) {
   return path == within || path.starts_with(within + "/");
 }
 
-class IppEverywhere : public testing::Test {
+class IppEverywhere : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     for (const char* program : {kPrinter, kIpptool, kDbus}) {
@@ -191,7 +190,7 @@ class IppEverywhere : public testing::Test {
     work_ = qo_test::TestFile("-work");
     fs::remove_all(work_);
     fs::create_directories(work_ + "/spool");
-    caps_ = qo_test::Example("print-capabilities.xml");
+    caps_ = qo_test::Example(GetParam());
     auto file = qo_test::Ptpc("ipp printer --format ippeveprinter '" + caps_ + "'");
     ASSERT_EQ(file.status, 0) << file.err;
     // The printer's document formats are the test's, not the document's.
@@ -298,8 +297,10 @@ void IppEverywhere::AgreesWithValidate(const std::string& ticket, const json& jo
   }
   for (const auto& entry : job["unsupported"]) {
     std::string path = entry["paths"][0];
-    bool found = std::any_of(findings.begin(), findings.end(),
-                             [&](auto& f) { return Under(f, path) || Under(path, f); });
+    bool found = std::any_of(entry["paths"].begin(), entry["paths"].end(), [&](const json& p) {
+      return std::any_of(findings.begin(), findings.end(),
+                         [&](auto& f) { return Under(f, p) || Under(p, f); });
+    });
     // validate does not judge an option chosen by its scored properties.
     bool nameless = path.ends_with("/options/0") &&
                     record["features"][std::stoi(path.substr(10))]["options"][0]["name"] == "";
@@ -316,7 +317,7 @@ void IppEverywhere::CheckTicket(const std::string& ticket, bool byValidate) {
   bool expected = job["unsupported"].empty();
   EXPECT_EQ(mapped.status, expected ? 0 : 1);
 
-  std::string request = qo_ipp::AttributeLines(Sent(all));
+  std::string request = qo_ipp::AttributeLines(Sent(all, printer_));
   std::string group = " GROUP job-attributes-tag\n";
   auto checked = Ipptool("validate", Request("validate", "Validate-Job", group + request, false));
   bool valid = checked.out.find("status-code = successful-ok") != std::string::npos;
@@ -344,18 +345,21 @@ void IppEverywhere::CheckTicket(const std::string& ticket, bool byValidate) {
   // (Get-Job-Attributes takes a document-format too: ippeveprinter ignores it.)
   ASSERT_NE(printed.out.find("status-code = successful-ok"), std::string::npos) << printed.out;
   auto stored = Reported(printed.out, "Get-Job-Attributes:");
-  json sent = Sent(all);
+  json sent = Sent(all, printer_);
   for (const auto& [attribute, value] : sent.items()) {
     if (attribute == "media-col") {
-      EXPECT_NE(stored[attribute].find(qo_ipp::LpArguments({{"x", value}}).substr(5)),
-                std::string::npos);
+      const json& size = value["media-size"];
+      for (const char* edge : {"x-dimension", "y-dimension"}) {
+        std::string member = std::string(edge) + "=" + size[edge].dump();
+        EXPECT_NE(stored[attribute].find(member), std::string::npos) << stored[attribute];
+      }
       continue;
     }
     EXPECT_EQ(stored[attribute], Shown(attribute, value)) << attribute;
   }
 }
 
-TEST_F(IppEverywhere, AcceptsWhatValidateAcceptsAndStoresItAsMapped) {
+TEST_P(IppEverywhere, AcceptsWhatValidateAcceptsAndStoresItAsMapped) {
   std::vector<std::string> tickets;
   for (const auto& folder : {fs::path(QO_TEST_DATA_DIR), fs::path(QO_EXAMPLES_DIR)}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -381,5 +385,13 @@ TEST_F(IppEverywhere, AcceptsWhatValidateAcceptsAndStoresItAsMapped) {
                          .out)["attributes"]);
   CheckTicket(renamedFile, false);
 }
+
+// The colour printer, and the monochrome one with a custom size range.
+INSTANTIATE_TEST_SUITE_P(Printers, IppEverywhere,
+                         testing::Values("print-capabilities.xml", "print-capabilities-mono.xml"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name == "print-capabilities.xml" ? "Colour" : "Monochrome";
+                         });
 
 }  // namespace

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, IppMediaName,
     testing::Values(SizeCase{"A4", 210000, 297000, "iso_a4_210x297mm", 21000, 29700},
                     SizeCase{"Letter", 215900, 279400, "na_letter_8.5x11in", 21590, 27940},
-                    SizeCase{"LandscapeA4", 297000, 210000, "iso_a4_210x297mm", 21000, 29700},
+                    SizeCase{"LandscapeA4", 297000, 210000, "iso_a4_210x297mm", 29700, 21000},
                     SizeCase{"WithinTolerance", 105000, 148500, "iso_a6_105x148mm", 10500, 14850},
                     SizeCase{"RoundedNotTruncated", 123456, 234567,
                              "custom_123.46x234.57mm_123.46x234.57mm", 12346, 23457}),
@@ -236,6 +236,11 @@ TEST_F(IppMapping, LpArgumentsAreShellWords) {
       "finishings": [20, 28], "job-name": "it's"})");
   EXPECT_EQ(qo_ipp::LpArguments(attributes),
             "-n 3 -o finishings=20,28 -o 'job-name=it'\\''s' -o media=iso_a4_210x297mm");
+  // A printer that does not list the name takes the size as media-col.
+  json printer = json::parse(R"({"media-supported": ["na_letter_8.5x11in"]})");
+  EXPECT_EQ(qo_ipp::LpArguments(attributes, &printer),
+            "-n 3 -o finishings=20,28 -o 'job-name=it'\\''s' "
+            "-o 'media-col={media-size={x-dimension=21000 y-dimension=29700}}'");
   attributes.erase("media");
   EXPECT_EQ(qo_ipp::LpArguments(attributes),
             "-n 3 -o finishings=20,28 -o 'job-name=it'\\''s' "
