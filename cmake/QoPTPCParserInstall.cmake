@@ -79,6 +79,7 @@ qo_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog.gz)
 qo_gzip(${PROJECT_SOURCE_DIR}/README.md README.md.gz)
 qo_gzip(${PROJECT_SOURCE_DIR}/docs/features-diff-validate.md features-diff-validate.md.gz)
 qo_gzip(${PROJECT_SOURCE_DIR}/docs/records.md records.md.gz)
+qo_gzip(${PROJECT_SOURCE_DIR}/docs/ipp.md ipp.md.gz)
 
 # The Debian changelog: the changes themselves are the upstream changelog.
 set(QO_DEB_VERSION ${PROJECT_VERSION}-1)
@@ -117,7 +118,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/ptpc/ptpc.bash-completion
   COMPONENT tool)
 # What the manual page's SEE ALSO names.
 install(FILES ${qo_gz_dir}/README.md.gz ${qo_gz_dir}/features-diff-validate.md.gz
-  ${qo_gz_dir}/records.md.gz
+  ${qo_gz_dir}/records.md.gz ${qo_gz_dir}/ipp.md.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QO_TOOL_PACKAGE} COMPONENT tool)
 
 add_custom_target(qo_compressed ALL DEPENDS ${qo_gz_outputs})

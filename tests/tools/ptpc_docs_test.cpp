@@ -17,7 +17,8 @@ using qo_test::ReadFile;
 using qo_test::ToolRun;
 using qo_test::ToolSource;
 
-constexpr const char* kCommands[] = {"", "ticket", "caps", "check", "features", "diff", "validate"};
+constexpr const char* kCommands[] = {"",     "ticket",   "caps",    "check",      "features",
+                                     "diff", "validate", "ipp job", "ipp printer"};
 
 std::set<std::string> OptionsInHelp(const std::string& command) {
   ToolRun help = Ptpc(command + " --help");
@@ -91,9 +92,13 @@ TEST(PtpcCompletion, CompletesCommandsFormatsAndFiles) {
                              "complete_words ptpc diff --format = json c\n"
                              "complete_words ptpc diff --max-size 1k caps ti\n"
                              "complete_words ptpc validate --format j\n"
-                             "complete_words ptpc features -H c\n");
+                             "complete_words ptpc features -H c\n"
+                             "complete_words ptpc ipp ''\n"
+                             "complete_words ptpc ipp job --format ''\n"
+                             "complete_words ptpc ipp printer --format i\n"
+                             "complete_words ptpc ipp printer --ticket ti\n");
   EXPECT_EQ(out,
-            "ticket caps check features diff validate\n"
+            "ticket caps check features diff validate ipp\n"
             "caps check\n"
             "json text\n"
             "text\n"
@@ -105,7 +110,11 @@ TEST(PtpcCompletion, CompletesCommandsFormatsAndFiles) {
             "caps\n"
             "ticket.xml\n"
             "json\n"
-            "caps.xml\n");
+            "caps.xml\n"
+            "job printer\n"
+            "json lp text\n"
+            "ippeveprinter\n"
+            "ticket.xml\n");
 }
 
 // The one exit-status rule, as --help ends with it, stands in the same

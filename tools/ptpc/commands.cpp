@@ -16,6 +16,9 @@
 #include "fate.h"
 #include "features_command.h"
 #include "input.h"
+#ifdef QOPTPC_WITH_IPP
+#include "ipp_command.h"
+#endif
 #include "load_check.h"
 #include "load_witness.h"
 #include "memory_watch.h"
@@ -141,6 +144,7 @@ Answer Produce(const Job& job) {
       return FeaturesAnswer(job.options, job.path, job.jsonName, job.shownName);
     case Command::Diff:
     case Command::Validate:
+    case Command::Ipp:
       break;  // run on both files at once
   }
   return {};
@@ -244,6 +248,9 @@ int RunCommand(const Options& options, Output& out, std::FILE* err) {
   if (options.command != Command::Check) witness.emplace();
   if (options.command == Command::Diff) return RunDiff(options, out, err);
   if (options.command == Command::Validate) return RunValidate(options, out, err);
+#ifdef QOPTPC_WITH_IPP
+  if (options.command == Command::Ipp) return RunIpp(options, out, err);
+#endif
   int status = kOk;
   for (std::size_t i = 0; i < options.files.size() && !out.Failed(); ++i) {
     // Only JSON lines print the name as JSON; the others never look at it.

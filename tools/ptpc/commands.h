@@ -26,7 +26,7 @@ constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{64} << 20;
 // so that a host reading the same file the usual way could read it too.
 constexpr std::uint64_t kLargestMaxSize = 0xFFFFFFFFu;
 
-enum class Command { Ticket, Caps, Check, Features, Diff, Validate };
+enum class Command { Ticket, Caps, Check, Features, Diff, Validate, Ipp };
 enum class Format { Json, Text };
 
 struct Options {
@@ -39,6 +39,14 @@ struct Options {
   bool quiet = false;
   Kind kind = Kind::Ticket;  // what diff compares
   std::uint64_t maxSize = kDefaultMaxSize;
+  // ipp: "job" or "printer", its documents besides `files`, and its format
+  // (json, lp, text, ippeveprinter).
+  std::string ippWhat;
+  std::string ippCaps;
+  std::string ippCapsShown;
+  std::string ippTicket;
+  std::string ippTicketShown;
+  std::string ippFormat = "json";
 };
 
 // What one file comes to: its output made whole, written only once it is,

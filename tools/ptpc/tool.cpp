@@ -36,11 +36,12 @@ static_assert(kBrokenPipe == 128 + SIGPIPE);
 constexpr const char* kExitStatusRule =
     "Exit status: 0 all is well; 1 the answer is no: a document does not load\n"
     "(check, ticket, caps) or is not Print Schema (check), the documents differ\n"
-    "(diff), the ticket has findings (validate); 2 trouble: a file that cannot be\n"
-    "read, out of memory, a COM error, a failed write, a usage error, and for\n"
-    "features, diff and validate a document of the wrong kind or one that does\n"
-    "not load; 141 when the reader of standard output went away. Of several\n"
-    "files, the worst status wins.";
+    "(diff), the ticket has findings (validate) or values that the printer does\n"
+    "not offer (ipp job with caps); 2 trouble: a file that cannot be read, out\n"
+    "of memory, a COM error, a failed write, a usage error, and for features,\n"
+    "diff, validate and ipp a document of the wrong kind or one that does not\n"
+    "load; 141 when the reader of standard output went away. Of several files,\n"
+    "the worst status wins.";
 
 struct CommandInfo {
   const char* name;
@@ -56,6 +57,9 @@ constexpr CommandInfo kCommands[] = {
     {"features", Command::Features, "Show what a printer offers: options, parameters, paper sizes"},
     {"diff", Command::Diff, "Show what differs between two tickets or two capabilities documents"},
     {"validate", Command::Validate, "Say whether a printer's capabilities honour a ticket"},
+#ifdef QOPTPC_WITH_IPP
+    {"ipp", Command::Ipp, "Show a ticket as IPP job attributes, capabilities as an IPP printer"},
+#endif
 };
 
 // The index in kCommands of a command.
@@ -168,6 +172,9 @@ class CommandLine {
     AddMaxSize(features, options_);
     AddDiff(commands_[Index(Command::Diff)]);
     AddValidate(commands_[Index(Command::Validate)]);
+#ifdef QOPTPC_WITH_IPP
+    AddIpp(commands_[Index(Command::Ipp)]);
+#endif
   }
 
   // Nothing when there is a command to run; otherwise the exit status, help
@@ -194,11 +201,15 @@ class CommandLine {
       options_.files = {first_, second_};
     } else if (options_.command == Command::Validate) {
       options_.files = {first_, second_};
+    } else if (options_.command == Command::Ipp) {
+      ReadIppCommand();
     }
     bool answers = options_.command != Command::Ticket && options_.command != Command::Caps;
     if (answers && !formatGiven_) options_.format = Format::Text;
     // A second "-" would read an empty stream and look like an empty document.
-    if (std::count(options_.files.begin(), options_.files.end(), "-") > 1) {
+    std::vector<std::string> inputs = options_.files;
+    for (const auto* other : {&options_.ippCaps, &options_.ippTicket}) inputs.push_back(*other);
+    if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
       return UsageError("standard input (-) can be read only once", err);
     }
     for (const auto& file : options_.files) options_.shownFiles.push_back(ShownPath(file));
@@ -234,6 +245,37 @@ class CommandLine {
     AddMaxSize(validate, options_);
   }
 
+#ifdef QOPTPC_WITH_IPP
+  void AddIpp(CLI::App* ipp) {
+    ipp->require_subcommand(1, 1);
+    CLI::App* job = ipp->add_subcommand("job", "Each ticket's IPP Job Template attributes");
+    job->add_option("--format", options_.ippFormat,
+                    "json (the default; a line a ticket), lp (lp's arguments) or text")
+        ->check(OneOf({"json", "lp", "text"}, "format"));
+    job->add_option("--caps", options_.ippCaps,
+                    "the printer's PrintCapabilities: values it does not offer are left out");
+    job->add_option("TICKET", options_.files, "PrintTickets; - reads standard input")->required();
+    AddMaxSize(job, options_);
+    CLI::App* printer = ipp->add_subcommand("printer", "The IPP printer a capabilities document describes");
+    printer->add_option("--format", options_.ippFormat,
+                        "json (the default) or ippeveprinter (the attributes file it reads)")
+        ->check(OneOf({"json", "ippeveprinter"}, "format"));
+    printer->add_option("--ticket", options_.ippTicket,
+                        "the printer's default PrintTicket, for its xxx-default attributes");
+    printer->add_option("CAPS", options_.ippCaps, "the PrintCapabilities; - reads standard input")
+        ->required();
+    AddMaxSize(printer, options_);
+    jobCommand_ = job;
+  }
+#endif
+
+  void ReadIppCommand() {
+    options_.ippWhat = jobCommand_ != nullptr && jobCommand_->parsed() ? "job" : "printer";
+    options_.ippCapsShown = ShownPath(options_.ippCaps);
+    options_.ippTicketShown = ShownPath(options_.ippTicket);
+  }
+
+  CLI::App* jobCommand_ = nullptr;
   bool formatGiven_ = false;
   std::string kind_;
   std::string first_;

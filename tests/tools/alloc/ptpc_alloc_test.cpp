@@ -150,6 +150,9 @@ void SweepAllocations(const View& view) {
 
 // Every view, each with a document that loads after the one that failed,
 // and each once with a document that does not load.
+// ipp is not among them: its attributes are nlohmann::json values, whose
+// destructor (3.11) allocates to flatten a container, so a failure there
+// ends the program from a noexcept function.
 TEST(PtpcOutOfMemory, EveryViewReportsTheFileAndGoesOn) {
   // Small documents keep the sweeps short; the example ticket has a text
   // long enough to be cut in the text view, the media sizes a table.
