@@ -1,5 +1,5 @@
 // Where the mapping of tickets and capabilities to IPP attributes joins the
-// Python module: qoptpcparser.ipp.
+// Python module: qoptpcparser._native.ipp, behind ipp_job and ipp_printer.
 #pragma once
 
 #include <pybind11/pybind11.h>

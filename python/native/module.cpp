@@ -295,6 +295,6 @@ PYBIND11_MODULE(_native, m) {
   m.def("code_tables", CodeTables);
   m.def("to_json", ToJson);
   m.attr("__version__") = QOPTPC_VERSION;
-  py::module_ ipp = m.def_submodule("ipp", "The mapping of records to IPP attributes.");
+  py::module_ ipp = m.def_submodule("ipp", "The mapping of documents to IPP attributes.");
   DefineIpp(ipp);
 }

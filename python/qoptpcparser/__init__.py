@@ -15,7 +15,6 @@ import json
 import os
 
 from . import _native, _records
-from ._native import ipp
 from ._records import (
     RECORD_CLASSES, CODED_FIELDS, snake_case,
     SchemaValueType, OptionConstraint, Collate, Duplex, InputBin, Orientation, PageScaling,
@@ -29,7 +28,7 @@ __version__ = _native.__version__
 __all__ = [
     "read_ticket", "read_capabilities", "check", "features", "diff", "validate",
     "Error", "ComError", "DocumentError", "Fate", "Offer", "OfferedFeature", "OfferedOption",
-    "OfferedParameter", "OfferedMediaSize", "Change", "ChangeSide", "Finding", "ipp",
+    "OfferedParameter", "OfferedMediaSize", "Change", "ChangeSide", "Finding", "ipp_job", "ipp_printer",
     "SchemaValueType", "OptionConstraint", "Collate", "Duplex", "InputBin", "Orientation",
     "PageScaling", "TrueTypeFontMode", "DeviceFontSubstitution", "OutputColor",
     *RECORD_CLASSES,
@@ -279,6 +278,46 @@ def validate(ticket, capabilities):
     t = _answerable(ticket, "PrintTicket")
     c = _answerable(capabilities, "PrintCapabilities")
     return [Finding(json.loads(line)) for line in _native.validate(t, c, _name(t), _name(c))]
+
+
+def _document_as(source, kind):
+    """The bytes of a source and its record read as `kind`; DocumentError as for the
+    analyses. A record alone will not do: the IPP mapping resolves each prefix through
+    the document's own namespace declarations, which a record does not keep."""
+    if isinstance(source, tuple(c for c, _ in _READERS.values())):
+        raise TypeError("the IPP mapping reads the document's namespace declarations, which "
+                        "a record does not keep: give the document (a path, bytes or a binary "
+                        "file)")
+    data, name = _document(source)
+    options = () if kind == "PrintTicket" else (False,)
+    native = _native.read_ticket if kind == "PrintTicket" else _native.read_capabilities
+    record, wrong_kind = _read_bytes(native, data, name, *options)
+    if not record.fate.loaded:
+        raise DocumentError(record.fate, record.fate.reason)
+    if wrong_kind is not None:
+        raise DocumentError(record.fate, wrong_kind)
+    return record, data
+
+
+def ipp_job(ticket, capabilities=None):
+    """The ticket's IPP Job Template attributes, as ptpc ipp job gives them:
+    {"attributes": {...}, "unmapped": [...]}; with `capabilities`, what the printer
+    does not offer is left out and listed under "unsupported"."""
+    record, data = _document_as(ticket, "PrintTicket")
+    offered, offered_data = (None, None) if capabilities is None else \
+        _document_as(capabilities, "PrintCapabilities")
+    return json.loads(_native.ipp.job(record, data, offered, offered_data))
+
+
+def ipp_printer(capabilities, ticket=None):
+    """The printer's IPP attributes (xxx-supported), as ptpc ipp printer gives them:
+    {"attributes": {...}, "unmapped": [...]}; with a default `ticket`, its xxx-default
+    attributes too, with what of it does not map or is not offered under
+    "defaultsUnmapped" and "defaultsUnsupported"."""
+    record, data = _document_as(capabilities, "PrintCapabilities")
+    defaults, defaults_data = (None, None) if ticket is None else \
+        _document_as(ticket, "PrintTicket")
+    return json.loads(_native.ipp.printer(record, data, defaults, defaults_data))
 
 
 _native.bind(RECORD_CLASSES, CODED_FIELDS, Error, ComError)

@@ -4,13 +4,10 @@ import enum
 import os
 from typing import IO, Any, Optional, Union
 
-import types
 
 Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview, IO[bytes]]
 
 __version__: str
-ipp: types.ModuleType
-"""Where the mapping of records to IPP attributes goes."""
 
 class SchemaValueType(enum.IntEnum):
     """SchemaValue.type: which field holds the value."""
@@ -452,3 +449,15 @@ def diff(a: Union[Source, PrintTicketData, PrintCapabilitiesData],
 def validate(ticket: Union[Source, PrintTicketData],
              capabilities: Union[Source, PrintCapabilitiesData]) -> list[Finding]:
     """Whether the printer honours the ticket, as the findings of ptpc validate."""
+
+def ipp_job(ticket: Source, capabilities: Optional[Source] = None) -> dict[str, Any]:
+    """The ticket's IPP Job Template attributes, as ptpc ipp job gives them:
+    {"attributes": {...}, "unmapped": [...]}, and "unsupported" with `capabilities`.
+    Documents only, not records: the mapping reads the document's namespace
+    declarations. DocumentError for a document that does not load or is of
+    another kind."""
+
+def ipp_printer(capabilities: Source, ticket: Optional[Source] = None) -> dict[str, Any]:
+    """The printer's IPP attributes (xxx-supported; xxx-default from a default
+    `ticket`, with "defaultsUnmapped" and "defaultsUnsupported"), as ptpc ipp
+    printer gives them. Documents only, not records."""
