@@ -4,8 +4,11 @@
 
 - read_capabilities with the record walked whole from Python, against the
   library's call alone (the aim: within 2x);
-- four threads each reading a copy of the document, against one thread
-  reading them one after the other (the aim: at least 2.5x as fast).
+- four threads reading copies of the document, against one thread reading
+  them one after the other (the aim: at least 2.5x as fast): one copy each,
+  where the four finish their parse together and then make and walk their
+  records one at a time under the GIL, and eight each, a server's steady
+  state, where one thread's parse overlaps another's walk.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build/bench-data/caps-1m.xml
 
@@ -63,13 +66,15 @@ def main(path):
     python = best(lambda: walk(q.read_capabilities(data)))
     print(f"library call alone     {library * 1e3:8.2f} ms")
     print(f"read and walked whole  {python * 1e3:8.2f} ms  ({python / library:.2f}x)")
-    copies = [bytes(data) for _ in range(4)]
     read = lambda d: walk(q.read_capabilities(d))
-    one = best(lambda: [read(d) for d in copies], rounds=10)
-    with ThreadPoolExecutor(4) as pool:
-        four = best(lambda: list(pool.map(read, copies)), rounds=10)
-    print(f"4 documents, 1 thread  {one * 1e3:8.2f} ms")
-    print(f"4 documents, 4 threads {four * 1e3:8.2f} ms  ({one / four:.2f}x as fast)")
+    for each, rounds in ((1, 10), (8, 3)):
+        copies = [bytes(data) for _ in range(4 * each)]
+        one = best(lambda: [read(d) for d in copies], rounds=rounds)
+        with ThreadPoolExecutor(4) as pool:
+            four = best(lambda: list(pool.map(read, copies)), rounds=rounds)
+        count = len(copies)
+        print(f"{count:2} documents, 1 thread  {one * 1e3:8.2f} ms")
+        print(f"{count:2} documents, 4 threads {four * 1e3:8.2f} ms  ({one / four:.2f}x as fast)")
 
 
 if __name__ == "__main__":
