@@ -162,10 +162,10 @@ class SchemaOption(tuple[Any, ...]):
     def constraint(self) -> OptionConstraint:
         """OptionConstraint: the psf:constrained attribute. (JSON: constraint)"""
     @property
-    def scored_properties(self) -> int:
+    def scored_properties(self) -> tuple[SchemaScoredProperty, ...]:
         """tuple[SchemaScoredProperty, ...] (JSON: scoredProperties)"""
     @property
-    def properties(self) -> int:
+    def properties(self) -> tuple[SchemaProperty, ...]:
         """tuple[SchemaProperty, ...] (JSON: properties)"""
     def __new__(cls, name: Any, constraint: Any, scored_properties: Any, properties: Any) -> "SchemaOption": ...
     def _replace(self, **fields: Any) -> "SchemaOption": ...
@@ -178,7 +178,7 @@ class SchemaFeature(tuple[Any, ...]):
     def name(self) -> str:
         """str: the name attribute. (JSON: name)"""
     @property
-    def properties(self) -> int:
+    def properties(self) -> tuple[SchemaProperty, ...]:
         """tuple[SchemaProperty, ...] (JSON: properties)"""
     @property
     def options(self) -> tuple[SchemaOption, ...]:
@@ -200,7 +200,7 @@ class SchemaParameterDef(tuple[Any, ...]):
     def properties(self) -> tuple[SchemaProperty, ...]:
         """tuple[SchemaProperty, ...]: what the definition states. (JSON: properties)"""
     @property
-    def options(self) -> int:
+    def options(self) -> tuple[SchemaOption, ...]:
         """tuple[SchemaOption, ...] (JSON: options)"""
     def __new__(cls, name: Any, value: Any, properties: Any, options: Any) -> "SchemaParameterDef": ...
     def _replace(self, **fields: Any) -> "SchemaParameterDef": ...
@@ -242,13 +242,13 @@ class MediaSizeEntry(tuple[Any, ...]):
 class PrintTicketData(tuple[Any, ...]):
     """The record of a PrintTicket. `fate` tells whether the document loaded; one that did not gives the defaults."""
     @property
-    def parameter_inits(self) -> int:
+    def parameter_inits(self) -> tuple[SchemaParameterInit, ...]:
         """tuple[SchemaParameterInit, ...] (JSON: parameterInits)"""
     @property
-    def features(self) -> int:
+    def features(self) -> tuple[SchemaFeature, ...]:
         """tuple[SchemaFeature, ...] (JSON: features)"""
     @property
-    def properties(self) -> int:
+    def properties(self) -> tuple[SchemaProperty, ...]:
         """tuple[SchemaProperty, ...] (JSON: properties)"""
     @property
     def copies(self) -> int:
@@ -311,13 +311,13 @@ class PrintTicketData(tuple[Any, ...]):
 class PrintCapabilitiesData(tuple[Any, ...]):
     """The record of a PrintCapabilities document. `fate` tells whether the document loaded; one that did not gives the defaults."""
     @property
-    def parameter_defs(self) -> int:
+    def parameter_defs(self) -> tuple[SchemaParameterDef, ...]:
         """tuple[SchemaParameterDef, ...] (JSON: parameterDefs)"""
     @property
-    def features(self) -> int:
+    def features(self) -> tuple[SchemaFeature, ...]:
         """tuple[SchemaFeature, ...] (JSON: features)"""
     @property
-    def properties(self) -> int:
+    def properties(self) -> tuple[SchemaProperty, ...]:
         """tuple[SchemaProperty, ...] (JSON: properties)"""
     @property
     def media_sizes(self) -> tuple[MediaSizeEntry, ...]:

@@ -90,3 +90,50 @@ def test_a_document_that_does_not_load_gives_the_defaults_and_says_so():
     assert not ticket.fate.loaded and ticket.fate.line == 1 and ticket.fate.reason
     assert ticket.to_dict() == ptpc_lines("ticket", "/dev/null")[0]
     assert ticket.copies == 1 and ticket.features == ()
+
+
+def _stub_fields():
+    """{class name: {field: annotation text}} from the package's type stubs."""
+    import ast
+    import pathlib
+    stubs = pathlib.Path(q.__file__).with_name("__init__.pyi")
+    fields = {}
+    for node in ast.parse(stubs.read_text()).body:
+        if isinstance(node, ast.ClassDef) and node.name in q.RECORD_CLASSES:
+            fields[node.name] = {item.name: ast.unparse(item.returns) for item in node.body
+                                 if isinstance(item, ast.FunctionDef)
+                                 and any(ast.unparse(d) == "property" for d in item.decorator_list)}
+    return fields
+
+
+def _annotation_of(value):
+    if isinstance(value, tuple) and not hasattr(value, "_fields"):
+        return "tuple[" + (type(value[0]).__name__ if value else "") + ", ...]"
+    return type(value).__name__
+
+
+def test_the_type_stubs_name_each_fields_type_as_the_records_have_it():
+    records = [q.read_ticket(EXAMPLES / "print-ticket.xml"),
+               q.read_capabilities(EXAMPLES / "print-capabilities.xml")]
+    seen = {}
+
+    def visit(record):
+        for field in record._fields:
+            value = getattr(record, field)
+            seen.setdefault((type(record).__name__, field), set()).add(_annotation_of(value))
+            items = value if isinstance(value, tuple) and not hasattr(value, "_fields") else [value]
+            for item in items:
+                if hasattr(item, "_fields"):
+                    visit(item)
+
+    for record in records:
+        visit(record)
+    stubs = _stub_fields()
+    for (cls, field), annotations in seen.items():
+        stub = stubs[cls][field]
+        # An empty tuple does not tell its items' type; any tuple stub will do.
+        for annotation in annotations:
+            if annotation == "tuple[, ...]":
+                assert stub.startswith("tuple["), (cls, field, stub)
+            else:
+                assert stub == annotation, (cls, field, stub, annotation)
