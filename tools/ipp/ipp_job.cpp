@@ -34,10 +34,7 @@ class JobMapper {
     for (std::size_t i = 0; i < ticket_.record.parameterInits.size(); ++i) Parameter(i);
     for (std::size_t i = 0; i < ticket_.record.features.size(); ++i) Feature(i);
     CustomSizeParameters();
-    for (std::size_t i = 0; i < ticket_.record.properties.size(); ++i) {
-      const Name name = Resolve(ticket_.record.properties[i].name, ticket_.namespaces);
-      unmapped_.push_back(Unmapped(Path("properties", i), name, WhyNoRow(name)));
-    }
+    AddUnmappedProperties(ticket_.record.properties, ticket_.namespaces, unmapped_);
     nlohmann::json result{{"attributes", attributes_}, {"unmapped", unmapped_}};
     if (capabilities_ != nullptr) {
       result["unsupported"] = KeepSupported(result["attributes"], sources_,

@@ -48,6 +48,14 @@ std::string WhyNoRow(const Name& name) {
   return "vendor-defined: not in the Print Schema keywords namespace";
 }
 
+void AddUnmappedProperties(const std::vector<SchemaProperty>& properties,
+                           const Namespaces& namespaces, nlohmann::json& unmapped) {
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    Name name = Resolve(properties[i].name, namespaces);
+    unmapped.push_back(Unmapped(Path("properties", i), name, WhyNoRow(name)));
+  }
+}
+
 std::string Path(std::string_view list, std::size_t index) {
   return "/" + std::string(list) + "/" + std::to_string(index);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ipp_attributes.h"
 #include "ipp_mapping.h"
@@ -32,6 +33,10 @@ bool SameName(const Name& x, const Name& y);
 nlohmann::json Unmapped(const std::string& path, const Name& name, std::string reason);
 // Why a name has no row: another namespace, or an unresolved prefix.
 std::string WhyNoRow(const Name& name);
+// The root properties of a ticket or a printer, which no row takes: each
+// listed in `unmapped` with why.
+void AddUnmappedProperties(const std::vector<SchemaProperty>& properties,
+                           const Namespaces& namespaces, nlohmann::json& unmapped);
 
 std::string Utf8(const CString& text);
 std::string Path(std::string_view list, std::size_t index);

@@ -39,10 +39,7 @@ class PrinterMapper {
     // A printer without a duplex feature prints on one side.
     if (!attributes_.contains("sides-supported"))
       attributes_["sides-supported"] = nlohmann::json::array({"one-sided"});
-    for (std::size_t k = 0; k < capabilities_.record.properties.size(); ++k) {
-      Name name = Resolve(capabilities_.record.properties[k].name, capabilities_.namespaces);
-      unmapped_.push_back(Unmapped(Path("properties", k), name, WhyNoRow(name)));
-    }
+    AddUnmappedProperties(capabilities_.record.properties, capabilities_.namespaces, unmapped_);
     return {{"attributes", attributes_}, {"unmapped", unmapped_}};
   }
 
