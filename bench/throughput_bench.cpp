@@ -198,28 +198,12 @@ void BM_Library(benchmark::State& state, const Document* document) {
 
 // What the library's call does before its readers start: the DOM made,
 // set up and loaded from the stream as the library does it, the document
-// then released. The library's time less this is its readers' part.
+// then released, timed as BM_Library times a call. The library's time less
+// this is its readers' part.
 bool LoadOnly(IStream* stream) {
   DomFailure failure;
   Ref<IXMLDOMDocument2> loaded;
   return CreateAndLoad(stream, &loaded, &failure);
-}
-
-void BM_DomLoadKept(benchmark::State& state, const Document* document) {
-  Ref<IStream> stream = MakeStream(document->bytes);
-  if (stream.get() == nullptr || FAILED(EnsureComOnThisThread()) || !LoadOnly(stream.get())) {
-    state.SkipWithError("no stream, no COM or no load");
-    return;
-  }
-  AllocationCount allocations;
-  for ([[maybe_unused]] auto _ : state) {
-    if (!LoadOnly(stream.get())) {
-      state.SkipWithError("the DOM's load failed");
-      break;
-    }
-  }
-  allocations.Report(state);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document->bytes.size()));
 }
 
 // ---- the summary ----
@@ -386,7 +370,7 @@ void Register(const std::vector<Document>& documents) {
     benchmark::RegisterBenchmark(BenchmarkName("BM_Library", document).c_str(), library, &document)
         ->Unit(unit)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchmarkName("BM_DomLoad", document).c_str(), BM_DomLoadKept,
+    benchmark::RegisterBenchmark(BenchmarkName("BM_DomLoad", document).c_str(), BM_Library<LoadOnly>,
                                  &document)
         ->Unit(unit)
         ->UseRealTime();
