@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qo_fuzz::EnsureCom();
-  IStream* stream = qo_fuzz::StreamOf(data, size);
+  IStreamPtr stream = qo_fuzz::StreamOf(data, size);
   qo_fuzz::Baseline baseline(stream);
   volatile std::size_t sink = 0;
   try {
@@ -23,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qo_fuzz::Fail("an exception left an entry point although no platform call failed");
   }
   baseline.Check();
-  stream->Release();
   return 0;
 }

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   qo_fuzz::EnsureCom();
   Plan plan = PlanOf(data);
-  IStream* stream = qo_fuzz::StreamOf(data + 4, size - 4);
+  IStreamPtr stream = qo_fuzz::StreamOf(data + 4, size - 4);
   qo_fuzz::Baseline baseline(stream);
   QoFailArm(plan.op, &plan.failure);
   try {
@@ -70,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   QoFailDisarmAll();
   baseline.Check();
-  stream->Release();
   return 0;
 }

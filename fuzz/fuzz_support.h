@@ -24,9 +24,9 @@ inline void EnsureCom() {
   if (FAILED(hr)) Fail("CoInitializeEx");
 }
 
-inline IStream* StreamOf(const std::uint8_t* data, std::size_t size) {
-  IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
-  if (stream == nullptr) Fail("SHCreateMemStream");
+inline IStreamPtr StreamOf(const std::uint8_t* data, std::size_t size) {
+  IStreamPtr stream(SHCreateMemStream(data, static_cast<UINT>(size)), false);
+  if (!stream) Fail("SHCreateMemStream");
   return stream;
 }
 

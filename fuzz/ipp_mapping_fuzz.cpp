@@ -31,7 +31,7 @@ std::size_t Map(const PrintTicketData& ticket, const PrintCapabilitiesData& caps
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qo_fuzz::EnsureCom();
-  IStream* stream = qo_fuzz::StreamOf(data, size);
+  IStreamPtr stream = qo_fuzz::StreamOf(data, size);
   qo_fuzz::Baseline baseline(stream);
   volatile std::size_t sink = 0;
   try {
@@ -44,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qo_fuzz::Fail("an exception left the IPP mapping although nothing failed");
   }
   baseline.Check();
-  stream->Release();
   return 0;
 }

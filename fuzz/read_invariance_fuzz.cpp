@@ -89,10 +89,7 @@ Reading Read(const std::uint8_t* data, std::size_t size, std::vector<ULONG> patt
 }
 
 Reading ReadMemory(const std::uint8_t* data, std::size_t size) {
-  IStream* stream = qo_fuzz::StreamOf(data, size);
-  Reading reading = ReadFrom(stream);
-  stream->Release();
-  return reading;
+  return ReadFrom(qo_fuzz::StreamOf(data, size));
 }
 
 // The input read whole on a new thread: alone, as nothing was read there
@@ -141,7 +138,7 @@ const std::vector<std::string>& Predecessors() {
 // One load of `bytes` on this thread, which is all that leaves anything
 // there for the next.
 void ReadBefore(const std::string& bytes) {
-  IStreamPtr stream(qo_fuzz::StreamOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), false);
+  IStreamPtr stream = qo_fuzz::StreamOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   qo_fuzz::LoadOutcomeOf(stream);
 }
 
