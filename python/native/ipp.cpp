@@ -3,6 +3,7 @@
 #include <ipp_attributes.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,39 +33,41 @@ struct Source {
   qo_ipp::Document<Record> Document() const { return {record, namespaces}; }
 };
 
-using TicketSource = Source<PrintTicketData>;
-using CapabilitiesSource = Source<PrintCapabilitiesData>;
-
 // The JSON text, which the Python side makes into dictionaries: the same
 // answer, key for key, that ptpc ipp writes.
 std::string Dumped(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// `map` of the first document, and of the second when one is given.
+template <class First, class Second, class Map>
+std::string Mapped(py::handle first, py::handle firstBytes, py::handle second,
+                   py::handle secondBytes, Map map) {
+  Source<First> one(first, firstBytes);
+  std::optional<Source<Second>> other;
+  if (!second.is_none()) other.emplace(second, secondBytes);
+  py::gil_scoped_release unlocked;
+  std::optional<qo_ipp::Document<Second>> given;
+  if (other) given.emplace(other->Document());
+  return Dumped(map(one.Document(), given ? &*given : nullptr));
+}
+
 std::string Job(py::handle ticket, py::handle ticketBytes, py::handle capabilities,
                 py::handle capabilitiesBytes) {
-  TicketSource job(ticket, ticketBytes);
-  if (capabilities.is_none()) {
-    py::gil_scoped_release unlocked;
-    return Dumped(qo_ipp::JobAttributes(job.Document()));
-  }
-  CapabilitiesSource printer(capabilities, capabilitiesBytes);
-  py::gil_scoped_release unlocked;
-  auto offered = printer.Document();
-  return Dumped(qo_ipp::JobAttributes(job.Document(), &offered));
+  return Mapped<PrintTicketData, PrintCapabilitiesData>(
+      ticket, ticketBytes, capabilities, capabilitiesBytes,
+      [](const qo_ipp::Ticket& job, const qo_ipp::Capabilities* printer) {
+        return qo_ipp::JobAttributes(job, printer);
+      });
 }
 
 std::string Printer(py::handle capabilities, py::handle capabilitiesBytes, py::handle ticket,
                     py::handle ticketBytes) {
-  CapabilitiesSource printer(capabilities, capabilitiesBytes);
-  if (ticket.is_none()) {
-    py::gil_scoped_release unlocked;
-    return Dumped(qo_ipp::PrinterAttributes(printer.Document()));
-  }
-  TicketSource defaults(ticket, ticketBytes);
-  py::gil_scoped_release unlocked;
-  auto given = defaults.Document();
-  return Dumped(qo_ipp::PrinterAttributes(printer.Document(), &given));
+  return Mapped<PrintCapabilitiesData, PrintTicketData>(
+      capabilities, capabilitiesBytes, ticket, ticketBytes,
+      [](const qo_ipp::Capabilities& printer, const qo_ipp::Ticket* defaults) {
+        return qo_ipp::PrinterAttributes(printer, defaults);
+      });
 }
 
 }  // namespace
