@@ -20,11 +20,16 @@ class Failure(ctypes.Structure):
                 ("errorInfo", ctypes.c_bool), ("description", ctypes.c_wchar_p)]
 
 
+def loaded_platform():
+    """The stand-in that the module already loaded."""
+    return ctypes.CDLL(os.environ.get("QO_PLATFORM_FILE", "libqoplatform.so.0.3"),
+                       mode=os.RTLD_NOLOAD)
+
+
 @pytest.fixture
 def fail():
     """Arms a failpoint of the stand-in that the module already loaded."""
-    platform = ctypes.CDLL(os.environ.get("QO_PLATFORM_FILE", "libqoplatform.so.0.3"),
-                           mode=os.RTLD_NOLOAD)
+    platform = loaded_platform()
 
     def arm(name, hr):
         failure = Failure(ctypes.c_int32(hr).value, 1, False, False, None)
@@ -47,6 +52,15 @@ def test_another_com_error_is_com_error_with_its_hresult(fail):
         q.read_ticket(EXAMPLES / "print-ticket.xml")
     assert error.value.hresult == E_FAIL and error.value.text
     assert str(error.value).startswith("COM error 0x80004005: ")
+
+
+def test_a_read_that_fails_keeps_nothing_of_its_document(fail):
+    live = loaded_platform().QoLiveObjects
+    before = live()
+    fail("IXMLDOMDocument::load", E_FAIL)
+    with pytest.raises(q.ComError):
+        q.read_capabilities(EXAMPLES / "print-capabilities.xml")
+    assert live() == before
 
 
 def test_a_library_that_made_no_document_is_trouble(fail):

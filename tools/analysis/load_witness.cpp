@@ -130,6 +130,10 @@ std::optional<Verdict> BeginRead(IStream* stream) {
   return checked;
 }
 
+void AbandonRead() noexcept {
+  if (witness != nullptr) witness->Forget();
+}
+
 Verdict EndRead(const std::optional<Verdict>& checked) {
   if (witness == nullptr) throw Trouble("the library's loads are not seen");
   Verdict judged = witness->Judge();

@@ -36,13 +36,22 @@ std::optional<Verdict> BeginRead(IStream* stream);
 // one, or never loaded it, and a tool's own load that disagrees with the
 // library's, leave as Trouble.
 Verdict EndRead(const std::optional<Verdict>& checked);
+// Lets go of what the witness saw of a read that ended in an exception, so
+// that the document is not kept alive by the thread until its next read
+// (or for ever, when the thread ends first).
+void AbandonRead() noexcept;
 
 // Runs `read`, a call of the library on `stream`, and gives the verdict of
 // the load behind its record.
 template <class Read>
 Verdict ReadAndJudge(IStream* stream, Read&& read) {
   std::optional<Verdict> checked = BeginRead(stream);
-  read();
+  try {
+    read();
+  } catch (...) {
+    AbandonRead();
+    throw;
+  }
   return EndRead(checked);
 }
 
